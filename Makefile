@@ -1,0 +1,28 @@
+# Thin wrapper over the CMake presets.
+JOBS ?= $(shell nproc)
+
+.PHONY: run build test bench clean
+
+# Builds the Release engine and starts it on this terminal.
+run: build
+	./build/release/marlet
+
+build:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+# Builds and runs every test: the Release build (with the engine's own self-test) and
+# the address/undefined-behaviour sanitizer build.
+test:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+bench: build
+	./build/release/bench/marlet_bench
+
+clean:
+	rm -rf build

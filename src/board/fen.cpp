@@ -1,0 +1,214 @@
+#include "board/fen.h"
+
+#include <cstring>
+
+#include "board/bitboard.h"
+#include "board/make_move.h"
+#include "board/pins.h"
+#include "board/zobrist.h"
+#include "eval/pst.h"
+#include "movegen/position_moves.h"
+#include "uci/print.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Next blank-separated field of text starting at *cursor; its length, 0 at the end.
+int next_field(const char *&cursor, const char *&field) {
+    while (*cursor && is_blank(*cursor)) cursor++;
+    field = cursor;
+    while (*cursor && !is_blank(*cursor)) cursor++;
+    return static_cast<int>(cursor - field);
+}
+
+int piece_type_of_letter(char folded) {
+    switch (folded) {
+        case 'p': return PAWN;
+        case 'n': return KNIGHT;
+        case 'b': return BISHOP;
+        case 'r': return ROOK;
+        case 'q': return QUEEN;
+        case 'k': return KING;
+        default: return -1;
+    }
+}
+
+void read_placement(position_t &pos, const char *field, int len) {
+    int q = 0;
+    for (int i = 0; i < len && q < 64; i++) {
+        char ch = field[i];
+        if (ch == '/') continue;
+        if (ch >= '0' && ch <= '9') {
+            q += ch - '0';
+            continue;
+        }
+        int type = piece_type_of_letter(static_cast<char>(ch | 0x60));
+        if (type >= 0) {
+            int colour = ch >= 'b' ? BLACK : WHITE;
+            // A second king of one colour takes its square and places nothing: every
+            // king-square invariant assumes one king a side.
+            if (type != KING || pos.k_sq[colour] == NO_SQUARE) {
+                pos.board[q] = static_cast<uint8_t>(colour * 8 + type);
+                pos.occ[colour] |= bit(q);
+                if (type == KING)
+                    pos.k_sq[colour] = static_cast<uint8_t>(q);
+                else
+                    pos.piece_occ[type] |= bit(q);
+            }
+        }
+        q++;
+    }
+}
+
+// A castling right stays only while its king and rook stand on their initial squares.
+int sound_castling_rights(const position_t &pos, int rights) {
+    constexpr struct { int flag, king_sq, rook_sq, code; } corners[4] = {
+        {CASTLE_WQ, 60, 56, WHITE * 8}, {CASTLE_WK, 60, 63, WHITE * 8},
+        {CASTLE_BQ, 4, 0, BLACK * 8},   {CASTLE_BK, 4, 7, BLACK * 8},
+    };
+    for (const auto &c : corners) {
+        if (pos.board[c.king_sq] != c.code + KING || pos.board[c.rook_sq] != c.code + ROOK) rights &= ~c.flag;
+    }
+    return rights;
+}
+
+// An en-passant square is kept only where a pawn of the other side can just have
+// double-pushed over it: the square and the pawn's origin empty, the pawn behind it.
+int sound_ep_square(const position_t &pos, int sq) {
+    if (sq < 0 || sq >= 64) return NO_SQUARE;
+    int them = pos.side ^ 1;
+    int rank = sq >> 3;
+    if (rank != (pos.side == WHITE ? 2 : 5)) return NO_SQUARE;
+    int pawn_sq = sq ^ 8, origin = them == BLACK ? sq - 8 : sq + 8;
+    if (pos.board[sq] != EMPTY || pos.board[origin] != EMPTY || pos.board[pawn_sq] != them * 8 + PAWN)
+        return NO_SQUARE;
+    return sq;
+}
+
+void refuse_move(const char *text, int len) {
+    print("info string move %.*s%s refused: not a legal move here; the moves before it stay\n", len > 12 ? 12 : len,
+          text, len > 12 ? "..." : "");
+}
+
+}  // namespace
+
+void compute_scores(position_t &pos) {
+    int mid[2] = {0, 0}, end[2] = {0, 0};
+    for (int sq = 0; sq < 64; sq++) {
+        int code = pos.board[sq];
+        if (code == EMPTY) continue;
+        mid[code >> 3] += pst_mid[code][sq];
+        end[code >> 3] += pst_end[code][sq];
+    }
+    pos.score_mid = static_cast<int16_t>(mid[WHITE] - mid[BLACK]);
+    pos.score_end = static_cast<int16_t>(end[WHITE] - end[BLACK]);
+}
+
+move_t parse_move_text(const char *text, int len) {
+    if (len != 4 && len != 5) return 0;
+    for (int i = 0; i < 4; i += 2) {
+        if (text[i] < 'a' || text[i] > 'h' || text[i + 1] < '1' || text[i + 1] > '8') return 0;
+    }
+    int from = (text[0] - 'a') + ('8' - text[1]) * 8;
+    int to = (text[2] - 'a') + ('8' - text[3]) * 8;
+    move_t m = make_move_word(from, to);
+    if (len == 5) {
+        // Lower-case letters promote; an upper-case letter names no promotion.
+        switch (text[4]) {
+            case 'n': m |= 1 << 13; break;
+            case 'b': m |= 2 << 13; break;
+            case 'r': m |= 3 << 13; break;
+            case 'q': m |= 4 << 13; break;
+            case 'N': case 'B': case 'R': case 'Q': break;
+            default: return 0;
+        }
+    }
+    return m;
+}
+
+void apply_move_list(search_data_t *sd, const char *text) {
+    const char *cursor = std::strstr(text, "moves");
+    if (!cursor) return;
+    cursor += 5;
+    const char *field;
+    while (int len = next_field(cursor, field)) {
+        move_t m = parse_move_text(field, len);
+        if (!m || !position_move_allowed(*sd->pos, m)) {
+            refuse_move(field, len);
+            return;
+        }
+        if (sd->hash_keys_top + 1 >= GAME_KEYS_LIMIT) {
+            // Keep the newest keys: enough for repetitions over any fifty-move span.
+            int first = sd->hash_keys_top + 1 - KEEP_GAME_KEYS;
+            std::memmove(sd->hash_keys, sd->hash_keys + first, sizeof(uint64_t) * KEEP_GAME_KEYS);
+            sd->hash_keys_top = KEEP_GAME_KEYS - 1;
+        }
+        make_move(sd, m);
+        sd->pos_stack[0] = *sd->pos;
+        sd->pos = &sd->pos_stack[0];
+    }
+}
+
+void read_fen(search_data_t *sd, const char *text, int reset) {
+    std::memset(static_cast<void *>(sd), 0, sizeof *sd);
+    if (reset) reset_hash_key(sd);
+    position_t &pos = sd->pos_stack[0];
+    std::memset(pos.board, EMPTY, sizeof pos.board);
+    pos.k_sq[WHITE] = pos.k_sq[BLACK] = NO_SQUARE;
+    pos.ep_sq = NO_SQUARE;
+
+    const char *cursor = text, *field;
+    const char *fields[4] = {};
+    int lens[4] = {};
+    for (int i = 0; i < 4; i++) {
+        const char *before = cursor;
+        lens[i] = next_field(cursor, field);
+        if (lens[i] == 0 || (lens[i] == 5 && std::strncmp(field, "moves", 5) == 0)) {
+            cursor = before;
+            lens[i] = 0;
+            break;
+        }
+        fields[i] = field;
+    }
+
+    read_placement(pos, fields[0], lens[0]);
+    pos.side = (lens[1] == 0 || fields[1][0] == 'w') ? WHITE : BLACK;
+    int rights = 0;
+    for (int i = 0; i < lens[2] && fields[2][i] != '-'; i++) {
+        switch (fields[2][i]) {
+            case 'K': rights |= CASTLE_WK; break;
+            case 'Q': rights |= CASTLE_WQ; break;
+            case 'k': rights |= CASTLE_BK; break;
+            case 'q': rights |= CASTLE_BQ; break;
+            default: break;
+        }
+    }
+    pos.c_flag = static_cast<uint8_t>(sound_castling_rights(pos, rights));
+    if (lens[3] >= 2 && fields[3][0] != '-')
+        pos.ep_sq = static_cast<uint8_t>(
+            sound_ep_square(pos, fields[3][0] >= 'a' && fields[3][0] <= 'h' && fields[3][1] >= '1' &&
+                                         fields[3][1] <= '8'
+                                     ? (fields[3][0] - 'a') + ('8' - fields[3][1]) * 8
+                                     : -1));
+
+    compute_scores(pos);
+    set_pins_and_checks(pos);
+    sd->pos = &pos;
+    set_root_keys(sd);
+    apply_move_list(sd, cursor);
+}
+
+void print_board(const position_t &pos) {
+    char text[64 * 2 + 8 + 32];
+    char *out = text;
+    *out++ = '\n';
+    for (int sq = 0; sq < 64; sq++) {
+        int code = pos.board[sq];
+        *out++ = ' ';
+        *out++ = code == EMPTY ? '.' : static_cast<char>("PNBRQK??"[code & 7] + (code >> 3) * 32);
+        if ((sq & 7) == 7) *out++ = '\n';
+    }
+    *out = 0;
+    print("%s\n a b c d e f g h \n\n", text);
+}

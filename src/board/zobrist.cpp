@@ -1,0 +1,61 @@
+#include "board/zobrist.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "search/tt.h"
+
+z_keys_t shared_z_keys;
+
+namespace {
+
+// Eight successive rand() results, low byte first.
+uint64_t draw_key() {
+    uint64_t key = 0;
+    for (int i = 0; i < 8; i++) key |= static_cast<uint64_t>(std::rand() & 0xff) << (8 * i);
+    return key;
+}
+
+}  // namespace
+
+uint64_t position_hash_key(const position_t &pos) {
+    uint64_t key = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        if (pos.board[sq] != EMPTY) key ^= shared_z_keys.z_sq[sq][pos.board[sq]];
+    }
+    if (pos.side == BLACK) key ^= shared_z_keys.z_side;
+    if (pos.c_flag) key ^= shared_z_keys.z_c_flag[pos.c_flag];
+    if (pos.ep_sq != NO_SQUARE) key ^= shared_z_keys.z_sq[pos.ep_sq][Z_EP];
+    return key;
+}
+
+uint64_t position_phash_key(const position_t &pos) {
+    uint64_t key = 0;
+    for (int sq = 0; sq < 64; sq++) {
+        int code = pos.board[sq];
+        if (code != EMPTY && ((code & 7) == PAWN || (code & 7) == KING)) key ^= shared_z_keys.z_sq[sq][code];
+    }
+    return key;
+}
+
+void set_root_keys(search_data_t *sd) {
+    if (sd->pos) {
+        sd->pos->phash_key = position_phash_key(*sd->pos);
+        sd->hash_key = position_hash_key(*sd->pos);
+    } else {
+        sd->hash_key = 0;
+    }
+    sd->hash_keys_top = 0;
+    sd->hash_keys[0] = sd->hash_key;
+}
+
+void reset_hash_key(search_data_t *sd) {
+    clear_hash_table();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    for (auto &square : shared_z_keys.z_sq) {
+        for (uint64_t &key : square) key = draw_key();
+    }
+    for (uint64_t &key : shared_z_keys.z_c_flag) key = draw_key();
+    shared_z_keys.z_side = draw_key();
+    set_root_keys(sd);
+}

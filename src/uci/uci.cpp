@@ -1,0 +1,114 @@
+#include "uci/uci.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "board/fen.h"
+#include "search/shared_state.h"
+#include "search/tt.h"
+#include "uci/print.h"
+
+search_data_t game;
+
+namespace {
+
+constexpr int DEFAULT_HASH_MB = 128;
+
+void cmd_uci() {
+    print("id name %s %s\n", ENGINE_NAME, BUILD_TAG);
+    print("id author %s\n", ENGINE_AUTHOR);
+    print("option name Hash type spin default %d min 1 max 32768\n", DEFAULT_HASH_MB);
+    print("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
+    print("uciok\n");
+}
+
+void cmd_position_startpos(const char *args) {
+    read_fen(&game, initial_fen, 0);
+    apply_move_list(&game, args);
+}
+
+void cmd_setoption_hash(const char *value) {
+    int mb = std::atoi(value);
+    if (mb >= 1) set_hash_size(&game, mb);
+}
+
+void sleep_ms(long ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+// Reads one line with its line feed into buffer. A line too long for the buffer is read
+// to its end and dropped, so it can never be taken for a shorter command. Returns false
+// when nothing could be read.
+bool read_line(char *buffer, int size) {
+    if (!std::fgets(buffer, size, stdin)) return false;
+    size_t len = std::strlen(buffer);
+    if (len > 0 && buffer[len - 1] == '\n') return true;
+    if (len + 1 < static_cast<size_t>(size)) {
+        // The last line of the input, without its line feed.
+        buffer[len] = '\n';
+        buffer[len + 1] = 0;
+        return true;
+    }
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') {
+    }
+    print("info string input line longer than %d characters ignored\n", size - 1);
+    buffer[0] = 0;
+    return true;
+}
+
+}  // namespace
+
+int _cmd_cmp(const char **cursor, const char *word) {
+    size_t n = std::strlen(word);
+    if (std::strncmp(*cursor, word, n) != 0) return 0;
+    // Skip the separator, but never past the end of the line.
+    *cursor += (*cursor)[n] ? n + 1 : n;
+    return 1;
+}
+
+int uci_command(const char *line) {
+    const char *c = line;
+    if (std::strncmp(c, "uci\n", 4) == 0) {
+        cmd_uci();
+    } else if (_cmd_cmp(&c, "isready")) {
+        print("readyok\n");
+    } else if (_cmd_cmp(&c, "quit")) {
+        return 0;
+    } else if (_cmd_cmp(&c, "ucinewgame")) {
+        read_fen(&game, initial_fen, 1);
+    } else if (_cmd_cmp(&c, "position fen")) {
+        read_fen(&game, c, 0);
+    } else if (_cmd_cmp(&c, "position startpos")) {
+        cmd_position_startpos(c);
+    } else if (_cmd_cmp(&c, "print")) {
+        print_board(*game.pos);
+    } else if (_cmd_cmp(&c, "setoption name Hash value")) {
+        cmd_setoption_hash(c);
+    } else if (_cmd_cmp(&c, "setoption name Threads value")) {
+        set_max_threads(std::atoi(c));
+    }
+    return 1;
+}
+
+void uci() {
+    print("%s %s by %s\n", ENGINE_NAME, BUILD_TAG, ENGINE_AUTHOR);
+    threads_search_data = nullptr;
+    set_max_threads(1);
+    set_hash_size(&game, DEFAULT_HASH_MB);
+    read_fen(&game, initial_fen, 1);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    static char line[LINE_BUFFER_SIZE];
+    for (;;) {
+        if (!read_line(line, sizeof line)) {
+            std::clearerr(stdin);
+            sleep_ms(10);
+            continue;
+        }
+        if (!uci_command(line)) return;
+    }
+}

@@ -1,0 +1,23 @@
+// The UCI command loop.
+#pragma once
+
+#include "board/types.h"
+
+inline constexpr const char *ENGINE_NAME = "Marlet 0.3";
+inline constexpr const char *BUILD_TAG = "NO-POPCNT";
+inline constexpr const char *ENGINE_AUTHOR = "Ansel Dorrit";
+
+constexpr int LINE_BUFFER_SIZE = 65536;
+
+// The game record owned by the command loop.
+extern search_data_t game;
+
+// Compares the first strlen(word) characters at *cursor with word; on a match advances
+// *cursor past the word and the separator after it.
+int _cmd_cmp(const char **cursor, const char *word);
+
+// Carries out one input line (its line feed kept). Returns 0 on "quit".
+int uci_command(const char *line);
+
+// Prints the start-up lines, sets up the game, then reads commands until "quit".
+void uci();
