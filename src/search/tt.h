@@ -20,6 +20,10 @@ struct hash_store_t {
     uint64_t size;  // bytes
     uint64_t mask;  // entries - 1
     int age;
+    // True while every slot is known to be zero (fresh from the allocator or just cleared),
+    // so clearing again can skip touching the memory. Anything that stores into the table
+    // (a search) must set it to false first.
+    bool clean;
 };
 
 extern hash_store_t hash_store;

@@ -1,0 +1,109 @@
+// Runs the real engine binary as a child process for transcript tests: lines go to its
+// standard input, and everything it writes to standard output is collected.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+class engine_process_t {
+public:
+    engine_process_t() {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+            execl(MARLET_BINARY, MARLET_BINARY, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_engine_ = in[1];
+        from_engine_ = out[0];
+        signal(SIGPIPE, SIG_IGN);
+    }
+    ~engine_process_t() {
+        close_input();
+        if (from_engine_ >= 0) close(from_engine_);
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    engine_process_t(const engine_process_t &) = delete;
+    engine_process_t &operator=(const engine_process_t &) = delete;
+
+    void send(const std::string &text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(to_engine_, text.data() + done, text.size() - done);
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+    void close_input() {
+        if (to_engine_ >= 0) close(to_engine_);
+        to_engine_ = -1;
+    }
+
+    // Reads output until the engine closes standard output or the time runs out.
+    std::string read_all(int timeout_ms = 20000) { return read_until("", timeout_ms); }
+
+    // Reads output until it ends with `tail` (or, with an empty tail, until end of output),
+    // or until timeout_ms have passed. Returns everything read so far.
+    std::string read_until(const std::string &tail, int timeout_ms = 20000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            if (!tail.empty() && output_.size() >= tail.size() &&
+                output_.compare(output_.size() - tail.size(), tail.size(), tail) == 0)
+                return output_;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return output_;
+            pollfd p{from_engine_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return output_;
+            char buffer[65536];
+            ssize_t n = read(from_engine_, buffer, sizeof buffer);
+            if (n <= 0) return output_;
+            output_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    // Waits for the process to end; returns its exit status, or -1 if it is still running.
+    int wait_exit(int timeout_ms = 10000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return -1;
+            usleep(5000);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_engine_ = -1;
+    int from_engine_ = -1;
+    bool exited_ = false;
+    std::string output_;
+};
+
+// Output of a whole session: the lines are sent, then stdin is closed after "quit".
+inline std::string engine_transcript(const std::string &input) {
+    engine_process_t engine;
+    engine.send(input + "quit\n");
+    engine.close_input();
+    return engine.read_all();
+}
+
+inline const std::string STARTUP_LINES = "Marlet 0.3 NO-POPCNT by Ansel Dorrit\nthreads=1\nhash=128MB\n";
