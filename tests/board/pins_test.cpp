@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "board/fen.h"
 #include "board/pins.h"
 #include "position_checker.h"
@@ -13,6 +15,8 @@ struct pins_case_t {
     std::vector<const char *> pinned;
     int in_check;
 };
+void PrintTo(const pins_case_t &c, std::ostream *os) { *os << c.fen; }
+
 
 class Pins : public testing::TestWithParam<pins_case_t> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "eval/pst.h"
 
 namespace {
@@ -11,6 +13,8 @@ struct pst_case_t {
     const char *square;
     int mid, end;
 };
+void PrintTo(const pst_case_t &c, std::ostream *os) { *os << c.code << " " << c.square; }
+
 
 class Pst : public testing::TestWithParam<pst_case_t> {};
 

@@ -1,6 +1,8 @@
 // Transcript tests: the real binary, exact output.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "engine_process.h"
@@ -38,6 +40,8 @@ struct transcript_case_t {
     std::string input;
     std::string output;  // after the start-up lines
 };
+void PrintTo(const transcript_case_t &c, std::ostream *os) { *os << c.name; }
+
 
 class Transcript : public testing::TestWithParam<transcript_case_t> {};
 
@@ -120,6 +124,76 @@ TEST(CommandLoop, LastLineWithoutLineFeedIsRead) {
     engine.close_input();
     EXPECT_EQ(engine.wait_exit(), 0);
     EXPECT_EQ(engine.read_all(), STARTUP_LINES + "readyok\n");
+}
+
+TEST(CommandLoop, RefusedMoveEndsTheListWithOneInfoLine) {
+    std::string out = engine_transcript("position startpos moves e2e4 e7e5 e2e4 g1f3\nprint\n");
+    EXPECT_EQ(out, STARTUP_LINES +
+                       "info string move e2e4 refused: not a legal move here; the moves before it stay\n"
+                       "\n"
+                       " r n b q k b n r\n"
+                       " p p p p . p p p\n"
+                       " . . . . . . . .\n"
+                       " . . . . p . . .\n"
+                       " . . . . P . . .\n"
+                       " . . . . . . . .\n"
+                       " P P P P . P P P\n"
+                       " R N B Q K B N R\n"
+                       "\n"
+                       " a b c d e f g h \n"
+                       "\n");
+}
+
+// A line longer than the line buffer is dropped whole: its tail must not be read as a
+// command of its own, and the position stays what it was.
+TEST(CommandLoop, OverlongLineIsIgnored) {
+    std::string line = "position startpos moves";
+    while (line.size() < 70000) line += " g1f3 g8f6 f3g1 f6g8";
+    line.replace(line.size() - 20, 20, "isready             ");
+    std::string out = engine_transcript("position startpos moves e2e4\n" + line + "\nprint\nisready\n");
+    EXPECT_EQ(out, STARTUP_LINES + "info string input line longer than 65535 characters ignored\n" +
+                       "\n"
+                       " r n b q k b n r\n"
+                       " p p p p p p p p\n"
+                       " . . . . . . . .\n"
+                       " . . . . . . . .\n"
+                       " . . . . P . . .\n"
+                       " . . . . . . . .\n"
+                       " P P P P . P P P\n"
+                       " R N B Q K B N R\n"
+                       "\n"
+                       " a b c d e f g h \n"
+                       "\n"
+                       "readyok\n");
+}
+
+TEST(CommandLoop, GameOf2000PliesIsAppliedInFull) {
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 500; i++) line += " g1f3 g8f6 f3g1 f6g8";
+    std::string out = engine_transcript(line + " e2e4\nprint\n");
+    EXPECT_EQ(out, STARTUP_LINES +
+                       "\n"
+                       " r n b q k b n r\n"
+                       " p p p p p p p p\n"
+                       " . . . . . . . .\n"
+                       " . . . . . . . .\n"
+                       " . . . . P . . .\n"
+                       " . . . . . . . .\n"
+                       " P P P P . P P P\n"
+                       " R N B Q K B N R\n"
+                       "\n"
+                       " a b c d e f g h \n"
+                       "\n");
+}
+
+TEST(CommandLoop, MalformedPositionsDoNotCrash) {
+    std::string out = engine_transcript(
+        "position fen\nprint\nposition fen pppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp\n"
+        "position fen 8/8/8/8/8/8/8/8 w KQkq z9 moves e2e4\nposition fen k7/8/8/8/8/8/8/7K w - - moves\n"
+        "position fen k7/8/8/8/8/8/8/7K w - - moves h1\nposition startpos moves    \n"
+        "position startpos moves\nposition startpos mov\nisready\n");
+    EXPECT_NE(out.find("readyok\n"), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 8), "readyok\n");
 }
 
 }  // namespace
