@@ -1,19 +1,22 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: run build test bench clean
+.PHONY: run build test bench deps clean
+
+deps:
+	./tools/install-deps.sh
 
 # Builds the Release engine and starts it on this terminal.
 run: build
 	./build/release/marlet
 
-build:
+build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
 # Builds and runs every test: the Release build (with the engine's own self-test) and
 # the address/undefined-behaviour sanitizer build.
-test:
+test: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
