@@ -1,7 +1,6 @@
 // Start-up of the real engine: from exec to the answer of its first line ("isready"),
 // with the default 128 MB table, and the process's peak resident memory after start-up.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

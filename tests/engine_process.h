@@ -65,7 +65,8 @@ public:
             if (!tail.empty() && output_.size() >= tail.size() &&
                 output_.compare(output_.size() - tail.size(), tail.size(), tail) == 0)
                 return output_;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return output_;
             pollfd p{from_engine_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return output_;

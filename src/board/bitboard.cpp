@@ -18,6 +18,7 @@ bitboard_t _b_king_zone[64];
 uint8_t distance[64][64];
 int32_t rook_c_flag_mask[64];
 
+// clang-format off
 const std::array<uint64_t, 128> magic = {
 0x4c4380860440140ULL, 0x2002020a0c2000ULL, 0x8021021400402002ULL, 0x8004242280404200ULL,
 0x804030800108200ULL, 0x2001040240080080ULL, 0x1040104400808ULL, 0x84808800900444ULL,
@@ -52,10 +53,13 @@ const std::array<uint64_t, 128> magic = {
 0x201241088202ULL, 0x1040002042801b01ULL, 0x124090010200041ULL, 0x831002004081001ULL,
 0x2003000800021005ULL, 0x80010002040008c1ULL, 0x208008122081004ULL, 0x4000008844002102ULL,
 };
+// clang-format on
 
 namespace {
 
-bool on_board(int rank, int file) { return rank >= 0 && rank < 8 && file >= 0 && file < 8; }
+bool on_board(int rank, int file) {
+    return rank >= 0 && rank < 8 && file >= 0 && file < 8;
+}
 
 void init_rook_c_flag_mask() {
     for (int &m : rook_c_flag_mask) m = 15;

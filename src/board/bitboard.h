@@ -11,7 +11,7 @@ struct attack_lookup_t {
     const bitboard_t *attacks;  // this square's slice of the attack table
     bitboard_t mask;            // relevant occupancy: the rays without their last square
     uint64_t magic;
-    int shift;                  // 64 minus the bits of mask
+    int shift;  // 64 minus the bits of mask
 };
 
 constexpr int BISHOP_TABLE_SIZE = 5248;
@@ -54,12 +54,14 @@ void init_bitboard_tables();
 
 // This build counts bits with a 16-bit table instead of the popcount instruction.
 inline int popcnt(bitboard_t b) {
-    return popcnt_lookup[b & 0xffff] + popcnt_lookup[(b >> 16) & 0xffff] +
-           popcnt_lookup[(b >> 32) & 0xffff] + popcnt_lookup[b >> 48];
+    return popcnt_lookup[b & 0xffff] + popcnt_lookup[(b >> 16) & 0xffff] + popcnt_lookup[(b >> 32) & 0xffff] +
+           popcnt_lookup[b >> 48];
 }
 
 // Lowest set square; b must not be empty.
-inline int lsb(bitboard_t b) { return __builtin_ctzll(b); }
+inline int lsb(bitboard_t b) {
+    return __builtin_ctzll(b);
+}
 
 // Returns the lowest set square of b and removes it.
 inline int pop_lsb(bitboard_t &b) {
@@ -68,7 +70,9 @@ inline int pop_lsb(bitboard_t &b) {
     return sq;
 }
 
-constexpr bitboard_t bit(int sq) { return 1ULL << sq; }
+constexpr bitboard_t bit(int sq) {
+    return 1ULL << sq;
+}
 
 inline bitboard_t rook_attack(int sq, bitboard_t occ) {
     const attack_lookup_t &l = rook_attack_lookup[sq];

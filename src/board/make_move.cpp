@@ -10,7 +10,9 @@ namespace {
 // A king move drops both castling rights of its side (only the low byte is applied).
 constexpr int32_t king_c_flag_mask[2] = {-4, -13};
 
-constexpr bool is_pawn_or_king(int code) { return (code & 7) == PAWN || (code & 7) == KING; }
+constexpr bool is_pawn_or_king(int code) {
+    return (code & 7) == PAWN || (code & 7) == KING;
+}
 
 // Sets square q to code n, keeping both keys (the key of EMPTY included) in step.
 inline void set_square(position_t &p, uint64_t &key, int q, int n) {

@@ -20,8 +20,7 @@ void set_pins_and_checks(position_t &pos) {
     pos.pinned = own & lines;
 
     int enemy_king = pos.k_sq[s ^ 1];
-    pos.in_check = (diag & b1) || (straight & r1) ||
-                   (_b_piece_area[s * 8 + PAWN][k] & pos.piece_occ[PAWN] & opp) ||
+    pos.in_check = (diag & b1) || (straight & r1) || (_b_piece_area[s * 8 + PAWN][k] & pos.piece_occ[PAWN] & opp) ||
                    (_b_piece_area[KNIGHT][k] & pos.piece_occ[KNIGHT] & opp) ||
                    (enemy_king != NO_SQUARE && (_b_piece_area[KING][k] & bit(enemy_king)));
 }

@@ -26,10 +26,18 @@ constexpr int HASH_KEYS_SIZE = 1024;
 // Castling flags in c_flag.
 constexpr int CASTLE_WQ = 1, CASTLE_WK = 2, CASTLE_BQ = 4, CASTLE_BK = 8;
 
-constexpr int move_to(move_t m) { return m & 63; }
-constexpr int move_from(move_t m) { return (m >> 6) & 63; }
-constexpr int move_promo(move_t m) { return (m >> 13) & 7; }
-constexpr move_t make_move_word(int from, int to) { return static_cast<move_t>(from << 6 | to); }
+constexpr int move_to(move_t m) {
+    return m & 63;
+}
+constexpr int move_from(move_t m) {
+    return (m >> 6) & 63;
+}
+constexpr int move_promo(move_t m) {
+    return (m >> 13) & 7;
+}
+constexpr move_t make_move_word(int from, int to) {
+    return static_cast<move_t>(from << 6 | to);
+}
 
 // One position of the stack. Copied as a block of memory: it holds no pointers.
 //   offset  0  side, ep_sq, c_flag, in_check, fifty_cnt, phase, k_sq[2]

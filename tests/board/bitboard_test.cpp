@@ -1,13 +1,15 @@
+#include "board/bitboard.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "board/bitboard.h"
-
 namespace {
 
 // Square from its name, "e4" -> 36.
-constexpr int sq(const char *name) { return (name[0] - 'a') + ('8' - name[1]) * 8; }
+constexpr int sq(const char *name) {
+    return (name[0] - 'a') + ('8' - name[1]) * 8;
+}
 
 bitboard_t squares(std::initializer_list<const char *> names) {
     bitboard_t b = 0;
@@ -117,10 +119,9 @@ TEST(Magic, MasksShiftsAndTableSizes) {
 }
 
 TEST(Magic, RookAttackExamples) {
-    EXPECT_EQ(rook_attack(sq("a8"), 0), squares({"b8", "c8", "d8", "e8", "f8", "g8", "h8", "a7", "a6", "a5", "a4",
-                                                  "a3", "a2", "a1"}));
-    EXPECT_EQ(rook_attack(sq("a8"), squares({"a2", "c8"})),
-              squares({"b8", "c8", "a7", "a6", "a5", "a4", "a3", "a2"}));
+    EXPECT_EQ(rook_attack(sq("a8"), 0),
+              squares({"b8", "c8", "d8", "e8", "f8", "g8", "h8", "a7", "a6", "a5", "a4", "a3", "a2", "a1"}));
+    EXPECT_EQ(rook_attack(sq("a8"), squares({"a2", "c8"})), squares({"b8", "c8", "a7", "a6", "a5", "a4", "a3", "a2"}));
 }
 
 // Every square, with a few thousand random occupancies of varying density, looks up the

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "board/fen.h"
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 
-#include "board/fen.h"
 #include "position_checker.h"
 
 namespace {
@@ -42,8 +42,9 @@ struct fen_case_t {
     const char *text;
     int side, c_flag, ep_sq, white_king, black_king;
 };
-void PrintTo(const fen_case_t &c, std::ostream *os) { *os << c.text; }
-
+void PrintTo(const fen_case_t &c, std::ostream *os) {
+    *os << c.text;
+}
 
 class FenFields : public testing::TestWithParam<fen_case_t> {};
 
@@ -62,30 +63,29 @@ TEST_P(FenFields, Read) {
 
 INSTANTIATE_TEST_SUITE_P(
     Board, FenFields,
-    testing::Values(
-        fen_case_t{"8/8/8/8/8/8/8/K6k b - -", BLACK, 0, NO_SQUARE, 56, 63},
-        fen_case_t{"4k3/8/8/8/4P3/8/8/4K3 b - e3", BLACK, 0, 44, 60, 4},
-        fen_case_t{"r3k2r/8/8/8/8/8/8/R3K2R w Kq -", WHITE, 6, NO_SQUARE, 60, 4},
-        fen_case_t{"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 45 80\n", WHITE, 15, NO_SQUARE, 60, 4},
-        // Upper-case letters are White, anything that folds to no piece letter takes a square.
-        fen_case_t{"4k3/8/8/8/8/8/8/x3K3 w - -", WHITE, 0, NO_SQUARE, 60, 4},
-        // Missing fields: White to move, no rights, no en passant.
-        fen_case_t{"4k3/8/8/8/8/8/8/4K3", WHITE, 0, NO_SQUARE, 60, 4},
-        fen_case_t{"4k3/8/8/8/8/8/8/4K3 b", BLACK, 0, NO_SQUARE, 60, 4},
-        fen_case_t{"", WHITE, 0, NO_SQUARE, NO_SQUARE, NO_SQUARE},
-        // Rights without king and rook on their squares, and en-passant squares that no
-        // double push can have made, are dropped.
-        fen_case_t{"4k3/8/8/8/8/8/8/4K3 w KQkq -", WHITE, 0, NO_SQUARE, 60, 4},
-        fen_case_t{"r3k3/8/8/8/8/8/8/4K2R w KQkq -", WHITE, 2 | 4, NO_SQUARE, 60, 4},
-        fen_case_t{"4k3/8/8/8/8/8/8/4K3 b - e3", BLACK, 0, NO_SQUARE, 60, 4},
-        fen_case_t{"4k3/8/8/8/4P3/8/8/4K3 w - e3", WHITE, 0, NO_SQUARE, 60, 4},
-        fen_case_t{"4k3/8/8/8/4P3/8/8/4K3 b - z9", BLACK, 0, NO_SQUARE, 60, 4},
-        fen_case_t{"4k3/8/8/8/4P3/8/8/4K3 b - e", BLACK, 0, NO_SQUARE, 60, 4},
-        // More than 64 squares: the placement stops at h1.
-        fen_case_t{"4k3/8/8/8/8/8/8/4K3/8/8/8/8/8/K7/k7 w - -", WHITE, 0, NO_SQUARE, 60, 4},
-        fen_case_t{"99999999999999999999999k w - -", WHITE, 0, NO_SQUARE, NO_SQUARE, NO_SQUARE},
-        // A second king of one colour is ignored.
-        fen_case_t{"4k2k/8/8/8/8/8/8/K3K3 w - -", WHITE, 0, NO_SQUARE, 56, 4}),
+    testing::Values(fen_case_t{"8/8/8/8/8/8/8/K6k b - -", BLACK, 0, NO_SQUARE, 56, 63},
+                    fen_case_t{"4k3/8/8/8/4P3/8/8/4K3 b - e3", BLACK, 0, 44, 60, 4},
+                    fen_case_t{"r3k2r/8/8/8/8/8/8/R3K2R w Kq -", WHITE, 6, NO_SQUARE, 60, 4},
+                    fen_case_t{"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 45 80\n", WHITE, 15, NO_SQUARE, 60, 4},
+                    // Upper-case letters are White, anything that folds to no piece letter takes a square.
+                    fen_case_t{"4k3/8/8/8/8/8/8/x3K3 w - -", WHITE, 0, NO_SQUARE, 60, 4},
+                    // Missing fields: White to move, no rights, no en passant.
+                    fen_case_t{"4k3/8/8/8/8/8/8/4K3", WHITE, 0, NO_SQUARE, 60, 4},
+                    fen_case_t{"4k3/8/8/8/8/8/8/4K3 b", BLACK, 0, NO_SQUARE, 60, 4},
+                    fen_case_t{"", WHITE, 0, NO_SQUARE, NO_SQUARE, NO_SQUARE},
+                    // Rights without king and rook on their squares, and en-passant squares that no
+                    // double push can have made, are dropped.
+                    fen_case_t{"4k3/8/8/8/8/8/8/4K3 w KQkq -", WHITE, 0, NO_SQUARE, 60, 4},
+                    fen_case_t{"r3k3/8/8/8/8/8/8/4K2R w KQkq -", WHITE, 2 | 4, NO_SQUARE, 60, 4},
+                    fen_case_t{"4k3/8/8/8/8/8/8/4K3 b - e3", BLACK, 0, NO_SQUARE, 60, 4},
+                    fen_case_t{"4k3/8/8/8/4P3/8/8/4K3 w - e3", WHITE, 0, NO_SQUARE, 60, 4},
+                    fen_case_t{"4k3/8/8/8/4P3/8/8/4K3 b - z9", BLACK, 0, NO_SQUARE, 60, 4},
+                    fen_case_t{"4k3/8/8/8/4P3/8/8/4K3 b - e", BLACK, 0, NO_SQUARE, 60, 4},
+                    // More than 64 squares: the placement stops at h1.
+                    fen_case_t{"4k3/8/8/8/8/8/8/4K3/8/8/8/8/8/K7/k7 w - -", WHITE, 0, NO_SQUARE, 60, 4},
+                    fen_case_t{"99999999999999999999999k w - -", WHITE, 0, NO_SQUARE, NO_SQUARE, NO_SQUARE},
+                    // A second king of one colour is ignored.
+                    fen_case_t{"4k2k/8/8/8/8/8/8/K3K3 w - -", WHITE, 0, NO_SQUARE, 56, 4}),
     [](const testing::TestParamInfo<fen_case_t> &info) { return std::to_string(info.index); });
 
 TEST(Fen, OverfullPlacementFillsTheBoard) {
@@ -115,7 +115,7 @@ TEST(Fen, MoveListAdvancesTheRoot) {
 }
 
 TEST(Fen, MoveTextsThatNameNoMoveEndTheList) {
-    const char *lists[] = {"moves e2e4 e7e", "moves e2e4 e7", "moves e2e4 i7i5", "moves e2e4 e7e9",
+    const char *lists[] = {"moves e2e4 e7e",   "moves e2e4 e7",       "moves e2e4 i7i5", "moves e2e4 e7e9",
                            "moves e2e4 e7e5x", "moves e2e4 e7e5e2e4", "moves e2e4 E7E5", "moves e2e4 e3e4"};
     for (const char *list : lists) {
         read_fen(&sd, initial_fen, 0);

@@ -1,10 +1,11 @@
+#include "board/make_move.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "board/fen.h"
-#include "board/make_move.h"
 #include "board/zobrist.h"
 #include "eval/pst.h"
 #include "position_checker.h"
@@ -15,12 +16,20 @@ using checker::sq;
 
 search_data_t sd;
 
-void setup(const char *fen) { read_fen(&sd, fen, 0); }
+void setup(const char *fen) {
+    read_fen(&sd, fen, 0);
+}
 
-move_t mv(const char *text) { return parse_move_text(text, static_cast<int>(std::strlen(text))); }
+move_t mv(const char *text) {
+    return parse_move_text(text, static_cast<int>(std::strlen(text)));
+}
 
-int pst_m(int code, const char *square) { return pst_mid[code][sq(square)]; }
-int pst_e(int code, const char *square) { return pst_end[code][sq(square)]; }
+int pst_m(int code, const char *square) {
+    return pst_mid[code][sq(square)];
+}
+int pst_e(int code, const char *square) {
+    return pst_end[code][sq(square)];
+}
 
 const char *KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
 
@@ -210,14 +219,13 @@ void check_game(const char *fen, const std::vector<const char *> &moves) {
 
 TEST(MakeMove, GamesKeepEveryField) {
     // Morphy's opera game: captures, queen-side castling, a mate.
-    check_game(initial_fen, {"e2e4", "e7e5", "g1f3", "d7d6", "d2d4", "c8g4", "d4e5", "g4f3", "d1f3", "d6e5",
-                             "f1c4", "g8f6", "f3b3", "d8e7", "b1c3", "c7c6", "c1g5", "b7b5", "c3b5", "c6b5",
-                             "c4b5", "b8d7", "e1c1", "a8d8", "d1d7", "d8d7", "h1d1", "e7e6", "b5d7", "f6d7",
-                             "b3b8", "d7b8", "d1d8"});
+    check_game(initial_fen, {"e2e4", "e7e5", "g1f3", "d7d6", "d2d4", "c8g4", "d4e5", "g4f3", "d1f3", "d6e5", "f1c4",
+                             "g8f6", "f3b3", "d8e7", "b1c3", "c7c6", "c1g5", "b7b5", "c3b5", "c6b5", "c4b5", "b8d7",
+                             "e1c1", "a8d8", "d1d7", "d8d7", "h1d1", "e7e6", "b5d7", "f6d7", "b3b8", "d7b8", "d1d8"});
     // King-side castling both ways, en passant both ways, promotions with and without capture.
-    check_game(initial_fen, {"e2e4", "g8f6", "e4e5", "d7d5", "e5d6", "e7e6", "g1f3", "f8d6", "f1e2", "e8g8",
-                             "e1g1", "b7b5", "a2a4", "b5b4", "c2c4", "b4c3", "d2d4", "c3b2", "c1d2", "b2a1q",
-                             "d1a1", "c7c5", "a4a5", "c5d4", "a5a6", "d4d3", "e2d3", "a7a5", "a6a7", "a5a4",
+    check_game(initial_fen, {"e2e4",  "g8f6", "e4e5", "d7d5", "e5d6", "e7e6",  "g1f3", "f8d6", "f1e2", "e8g8",
+                             "e1g1",  "b7b5", "a2a4", "b5b4", "c2c4", "b4c3",  "d2d4", "c3b2", "c1d2", "b2a1q",
+                             "d1a1",  "c7c5", "a4a5", "c5d4", "a5a6", "d4d3",  "e2d3", "a7a5", "a6a7", "a5a4",
                              "a7b8r", "a4a3", "b8c8", "a3a2", "c8d8", "a2b1n", "d8f8", "g8f8"});
     check_game("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
                {"a2a4", "b4a3", "e1c1", "e8g8", "b2a3", "h3g2", "f3g2", "a6e2", "c3e2", "e7a3"});

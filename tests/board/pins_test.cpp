@@ -1,9 +1,10 @@
+#include "board/pins.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include "board/fen.h"
-#include "board/pins.h"
 #include "position_checker.h"
 
 namespace {
@@ -15,8 +16,9 @@ struct pins_case_t {
     std::vector<const char *> pinned;
     int in_check;
 };
-void PrintTo(const pins_case_t &c, std::ostream *os) { *os << c.fen; }
-
+void PrintTo(const pins_case_t &c, std::ostream *os) {
+    *os << c.fen;
+}
 
 class Pins : public testing::TestWithParam<pins_case_t> {};
 
@@ -31,20 +33,17 @@ TEST_P(Pins, PinnedAndCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Board, Pins,
-    testing::Values(pins_case_t{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", {}, 0},
-                    pins_case_t{"k3r3/8/8/8/8/8/4N3/4K3 w - -", {"e2"}, 0},
-                    pins_case_t{"k3r3/8/8/8/8/4B3/4N3/4K3 w - -", {}, 0},  // two pieces on the line pin neither
-                    pins_case_t{"k3r3/8/8/8/8/8/4n3/4K3 w - -", {}, 0},    // the nearest piece is an enemy
-                    pins_case_t{"k7/8/8/q7/8/8/3B4/4K3 w - -", {"d2"}, 0},
-                    pins_case_t{"k7/8/8/b7/8/8/3B4/4K3 w - -", {"d2"}, 0},
-                    pins_case_t{"k7/8/8/r7/8/8/3B4/4K3 w - -", {}, 0},
-                    pins_case_t{"k7/8/8/3p4/4K3/8/8/8 w - -", {}, 1},
-                    pins_case_t{"k7/8/8/8/4K3/3p4/8/8 w - -", {}, 0},
-                    pins_case_t{"8/8/8/4k3/4K3/8/8/8 w - -", {}, 1},  // touching kings: check for either side
-                    pins_case_t{"8/8/8/4k3/4K3/8/8/8 b - -", {}, 1},
-                    pins_case_t{"4k3/4r3/8/8/8/8/4R3/4K3 b - -", {"e7"}, 0},
-                    pins_case_t{"4k3/8/8/8/8/5n2/8/4K3 w - -", {}, 1},
-                    pins_case_t{"4k3/8/8/8/1b6/8/3P4/4K1r1 w - -", {"d2"}, 1}));
+    testing::Values(
+        pins_case_t{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", {}, 0},
+        pins_case_t{"k3r3/8/8/8/8/8/4N3/4K3 w - -", {"e2"}, 0},
+        pins_case_t{"k3r3/8/8/8/8/4B3/4N3/4K3 w - -", {}, 0},  // two pieces on the line pin neither
+        pins_case_t{"k3r3/8/8/8/8/8/4n3/4K3 w - -", {}, 0},    // the nearest piece is an enemy
+        pins_case_t{"k7/8/8/q7/8/8/3B4/4K3 w - -", {"d2"}, 0}, pins_case_t{"k7/8/8/b7/8/8/3B4/4K3 w - -", {"d2"}, 0},
+        pins_case_t{"k7/8/8/r7/8/8/3B4/4K3 w - -", {}, 0}, pins_case_t{"k7/8/8/3p4/4K3/8/8/8 w - -", {}, 1},
+        pins_case_t{"k7/8/8/8/4K3/3p4/8/8 w - -", {}, 0},
+        pins_case_t{"8/8/8/4k3/4K3/8/8/8 w - -", {}, 1},  // touching kings: check for either side
+        pins_case_t{"8/8/8/4k3/4K3/8/8/8 b - -", {}, 1}, pins_case_t{"4k3/4r3/8/8/8/8/4R3/4K3 b - -", {"e7"}, 0},
+        pins_case_t{"4k3/8/8/8/8/5n2/8/4K3 w - -", {}, 1}, pins_case_t{"4k3/8/8/8/1b6/8/3P4/4K1r1 w - -", {"d2"}, 1}));
 
 TEST(Pins, NoKingKeepsThePreviousFields) {
     position_t pos{};

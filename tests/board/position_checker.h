@@ -12,7 +12,9 @@
 
 namespace checker {
 
-constexpr int sq(const char *name) { return (name[0] - 'a') + ('8' - name[1]) * 8; }
+constexpr int sq(const char *name) {
+    return (name[0] - 'a') + ('8' - name[1]) * 8;
+}
 
 // Attacked by `by` under occupancy occ, by walking rays: independent of the magic tables.
 inline bool attacked(const position_t &p, int target, int by, bitboard_t occ) {
@@ -20,7 +22,7 @@ inline bool attacked(const position_t &p, int target, int by, bitboard_t occ) {
         int code = p.board[s];
         if (code == EMPTY || (code >> 3) != by || !(occ & bit(s))) continue;
         int t = code & 7;
-        bitboard_t area = t == PAWN ? _b_piece_area[code][s]
+        bitboard_t area = t == PAWN                  ? _b_piece_area[code][s]
                           : t == KNIGHT || t == KING ? _b_piece_area[t][s]
                           : t == QUEEN ? slider_ray_attacks(ROOK, s, occ) | slider_ray_attacks(BISHOP, s, occ)
                                        : slider_ray_attacks(t, s, occ);

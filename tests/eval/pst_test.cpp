@@ -1,20 +1,23 @@
+#include "eval/pst.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "eval/pst.h"
-
 namespace {
 
-constexpr int sq(const char *name) { return (name[0] - 'a') + ('8' - name[1]) * 8; }
+constexpr int sq(const char *name) {
+    return (name[0] - 'a') + ('8' - name[1]) * 8;
+}
 
 struct pst_case_t {
     int code;
     const char *square;
     int mid, end;
 };
-void PrintTo(const pst_case_t &c, std::ostream *os) { *os << c.code << " " << c.square; }
-
+void PrintTo(const pst_case_t &c, std::ostream *os) {
+    *os << c.code << " " << c.square;
+}
 
 class Pst : public testing::TestWithParam<pst_case_t> {};
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 
 #include "engine_process.h"
@@ -40,8 +39,9 @@ struct transcript_case_t {
     std::string input;
     std::string output;  // after the start-up lines
 };
-void PrintTo(const transcript_case_t &c, std::ostream *os) { *os << c.name; }
-
+void PrintTo(const transcript_case_t &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Transcript : public testing::TestWithParam<transcript_case_t> {};
 
@@ -52,8 +52,7 @@ TEST_P(Transcript, ExactOutput) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLoop, Transcript,
     testing::Values(
-        transcript_case_t{"uci", "uci\n", UCI_REPLY},
-        transcript_case_t{"isready", "isready\n", "readyok\n"},
+        transcript_case_t{"uci", "uci\n", UCI_REPLY}, transcript_case_t{"isready", "isready\n", "readyok\n"},
         transcript_case_t{"isready_prefix", "isreadyX\n", "readyok\n"},
         // "ucinewgame" and "uci " must not be taken for "uci".
         transcript_case_t{"not_uci", "ucinewgame\nuci \nucix\n", ""},
@@ -84,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "\n"
                           " a b c d e f g h \n"
                           "\n"},
-        transcript_case_t{"print_fen_lower_case_black",
-                          "position fen 4k3/8/8/8/8/3n4/4P3/4K3 w - -\nprint\n",
+        transcript_case_t{"print_fen_lower_case_black", "position fen 4k3/8/8/8/8/3n4/4P3/4K3 w - -\nprint\n",
                           "\n"
                           " . . . . k . . .\n"
                           " . . . . . . . .\n"
