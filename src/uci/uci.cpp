@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "board/fen.h"
+#include "eval/eval.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
 #include "uci/print.h"
@@ -27,6 +28,18 @@ void cmd_uci() {
 void cmd_position_startpos(const char *args) {
     read_fen(&game, initial_fen, 0);
     apply_move_list(&game, args);
+}
+
+// Prints the static evaluation of the game position for the side to move, with its scores
+// refreshed from the board as a search would start from; the game record is not changed.
+void cmd_eval() {
+    position_t pos = *game.pos;
+    if (pos.k_sq[WHITE] == NO_SQUARE || pos.k_sq[BLACK] == NO_SQUARE) {
+        print("info string eval needs both kings on the board\n");
+        return;
+    }
+    compute_scores(pos);
+    print("eval %d\n", eval(pos));
 }
 
 void cmd_setoption_hash(const char *value) {
@@ -86,6 +99,8 @@ int uci_command(const char *line) {
         cmd_position_startpos(c);
     } else if (_cmd_cmp(&c, "print")) {
         print_board(*game.pos);
+    } else if (_cmd_cmp(&c, "eval")) {
+        cmd_eval();
     } else if (_cmd_cmp(&c, "setoption name Hash value")) {
         cmd_setoption_hash(c);
     } else if (_cmd_cmp(&c, "setoption name Threads value")) {
