@@ -18,11 +18,11 @@ void add_captures(const position_t &p, std::vector<std::pair<const position_t *,
     for (bitboard_t own = p.occ[us]; own;) {
         const int from = pop_lsb(own);
         const int code = p.board[from], type = code & 7;
-        bitboard_t att = type == PAWN                  ? _b_piece_area[code][from]
+        bitboard_t att = type == PAWN                     ? _b_piece_area[code][from]
                          : type == KNIGHT || type == KING ? _b_piece_area[type][from]
-                         : type == BISHOP               ? bishop_attack(from, all)
-                         : type == ROOK                 ? rook_attack(from, all)
-                                                        : bishop_attack(from, all) | rook_attack(from, all);
+                         : type == BISHOP                 ? bishop_attack(from, all)
+                         : type == ROOK                   ? rook_attack(from, all)
+                                                          : bishop_attack(from, all) | rook_attack(from, all);
         for (bitboard_t b = att & targets; b;) {
             const int to = pop_lsb(b);
             const bool promotes = type == PAWN && ((to >> 3) == 0 || (to >> 3) == 7);

@@ -30,14 +30,15 @@ inline std::string mirror_fen(const std::string &fen) {
         for (char ch : ranks[r])
             mirrored += std::isalpha(static_cast<unsigned char>(ch))
                             ? static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch)
-                                                                                              : std::toupper(ch))
+                                                                                             : std::toupper(ch))
                             : ch;
         if (r) mirrored += '/';
     }
     std::string rights;
     for (char ch : castling)
-        rights += ch == '-' ? ch : static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch)
-                                                                                              : std::toupper(ch));
+        rights += ch == '-' ? ch
+                            : static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch)
+                                                                                             : std::toupper(ch));
     if (ep != "-") ep[1] = static_cast<char>('9' - (ep[1] - '0'));
     return mirrored + (side == "w" ? " b " : " w ") + rights + " " + ep;
 }
