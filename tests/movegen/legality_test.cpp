@@ -1,8 +1,9 @@
 // legal_move on pins, en passant, castling, king steps and double check; the stored-move
 // test is_pseudo_legal_and_quiet on killer-like words.
+#include "movegen/legality.h"
+
 #include <gtest/gtest.h>
 
-#include "movegen/legality.h"
 #include "movegen/movegen_helpers.h"
 #include "movegen/position_moves.h"
 
@@ -69,9 +70,9 @@ TEST(legal_move, decides_the_cases) {
 // position with a pin, a possible en-passant capture and king moves.
 TEST(legal_move, common_case_agrees_with_full_test) {
     auto sd = new_record();
-    for (const char *fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-                            "rnbqk1nr/pppp1ppp/8/4p3/1b1P4/2N5/PPP1PPPP/R1BQKBNR w KQkq -",
-                            "8/8/8/KPp4r/8/8/8/7k w - c6"}) {
+    for (const char *fen :
+         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+          "rnbqk1nr/pppp1ppp/8/4p3/1b1P4/2N5/PPP1PPPP/R1BQKBNR w KQkq -", "8/8/8/KPp4r/8/8/8/7k w - c6"}) {
         const position_t &pos = set_up(*sd, fen);
         move_t list[MAX_MOVES];
         int count;
@@ -85,20 +86,20 @@ const legality_case_t stored_move_cases[] = {
     {initial_fen, "e2e4", 1},
     {initial_fen, "e2e3", 1},
     {initial_fen, "g1h3", 1},
-    {initial_fen, "e2e5", 0},  // no such pawn move
-    {initial_fen, "e2d3", 0},  // diagonal without capture
-    {initial_fen, "e7e5", 0},  // the origin holds an enemy piece
-    {initial_fen, "e3e4", 0},  // empty origin
-    {initial_fen, "b1d2", 0},  // destination occupied
-    {initial_fen, "g1g3", 0},  // not a knight step
-    {initial_fen, "a1a3", 0},  // the rook's path is blocked
-    {initial_fen, "e1g1", 0},  // f1 and g1 are not empty
+    {initial_fen, "e2e5", 0},                                                  // no such pawn move
+    {initial_fen, "e2d3", 0},                                                  // diagonal without capture
+    {initial_fen, "e7e5", 0},                                                  // the origin holds an enemy piece
+    {initial_fen, "e3e4", 0},                                                  // empty origin
+    {initial_fen, "b1d2", 0},                                                  // destination occupied
+    {initial_fen, "g1g3", 0},                                                  // not a knight step
+    {initial_fen, "a1a3", 0},                                                  // the rook's path is blocked
+    {initial_fen, "e1g1", 0},                                                  // f1 and g1 are not empty
     {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6", "e4d5", 0},  // a capture
     {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6", "e4e5", 1},
     {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6", "f1b5", 1},
     {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6", "d1h5", 1},
     {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6", "e5d6", 0},  // en passant
-    {"4k3/1P6/8/8/8/8/8/4K3 w - -", "b7b8", 0},                                // a promotion
+    {"4k3/1P6/8/8/8/8/8/4K3 w - -", "b7b8", 0},                               // a promotion
     {"4k3/4p3/8/8/8/8/8/4K3 b - -", "e7e5", 1},
     {"4k3/8/4p3/8/8/8/8/4K3 b - -", "e6e7", 0},  // backwards
     {"4k3/8/8/8/8/4P3/8/4K3 w - -", "e3e5", 0},  // double push off the second rank
