@@ -41,7 +41,8 @@ timed_command() {
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 coproc MARLET { "$marlet"; }
-coproc STOCKFISH { "$stockfish"; }
+# bash warns about a second coprocess, which works all the same.
+{ coproc STOCKFISH { "$stockfish"; }; } 2>/dev/null
 echo "uci" >&"${STOCKFISH[1]}"
 echo "setoption name Threads value 1" >&"${STOCKFISH[1]}"
 timed_command STOCKFISH "isready" '^readyok' 's/.*/0/' >/dev/null

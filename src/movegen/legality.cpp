@@ -2,24 +2,6 @@
 
 #include "board/bitboard.h"
 
-namespace {
-
-// Whether square q is attacked by the enemy pieces in x under occupancy o; s is the side
-// to move, whose pawn-attack row at q gives the squares of enemy pawns that hit q.
-inline bool attacked(const position_t &pos, int s, int q, bitboard_t x, bitboard_t o) {
-    const bitboard_t *po = pos.piece_occ;
-    if (x & po[PAWN] & _b_piece_area[s * 8 + PAWN][q]) return true;
-    if (x & po[KNIGHT] & _b_piece_area[KNIGHT][q]) return true;
-    int ek = pos.k_sq[s ^ 1];
-    if (ek != NO_SQUARE && (x & _b_piece_area[KING][q] & bit(ek))) return true;
-    // A slider needs a look-up only when it stands on one of q's lines at all.
-    const bitboard_t diagonal = x & (po[BISHOP] | po[QUEEN]), straight = x & (po[ROOK] | po[QUEEN]);
-    if ((diagonal & _b_piece_area[BISHOP][q]) && (diagonal & bishop_attack(q, o))) return true;
-    return (straight & _b_piece_area[ROOK][q]) && (straight & rook_attack(q, o));
-}
-
-}  // namespace
-
 int legal_move_full(const position_t &pos, move_t m) {
     const int s = pos.side, k = pos.k_sq[s];
     if (k == NO_SQUARE) return 0;
@@ -38,17 +20,17 @@ int legal_move_full(const position_t &pos, move_t m) {
         const int victim = en_passant ? to ^ 8 : to;
         const bitboard_t x = enemy & ~bit(victim);
         const bitboard_t o = (pos.occ[s] & ~bit(from)) | bit(to) | x;
-        return !attacked(pos, s, k, x, o);
+        return !square_attacked(pos, k, x, o);
     }
 
     if (to - from == 2 || to - from == -2) {
         if (pos.in_check) return 0;
-        if (attacked(pos, s, (from + to) / 2, enemy, pos.occ[WHITE] | pos.occ[BLACK])) return 0;
+        if (square_attacked(pos, (from + to) / 2, enemy, pos.occ[WHITE] | pos.occ[BLACK])) return 0;
     }
     // The king leaves its square, so a step away from a slider along its line stays attacked.
     const bitboard_t x = enemy & ~bit(to);
     const bitboard_t o = (pos.occ[s] & ~bit(from)) | bit(to) | x;
-    return !attacked(pos, s, to, x, o);
+    return !square_attacked(pos, to, x, o);
 }
 
 int is_pseudo_legal_and_quiet(const position_t &pos, move_t m) {

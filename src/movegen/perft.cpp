@@ -1,7 +1,6 @@
 #include "movegen/perft.h"
 
 #include <cinttypes>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 
@@ -54,7 +53,6 @@ bool cross_check_ok(search_data_t *sd, move_t *list, int count) {
     int n;
     checks_and_material_moves(p, checks, &n);
     mark_quiet_moves(p, list, count);
-    mark_quiet_moves(p, checks, n);
     bool ok = true;
     for (int i = 0; i < count && ok; i++) {
         move_t m = list[i];
@@ -81,71 +79,128 @@ uint64_t now_ms() {
     return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
 }
 
-}  // namespace
-
-// Sums the sizes of many move sets at once: every square keeps its own count in bit-sliced
-// binary counters, so the sets are added with a few logic operations each and only the
-// counters are counted in the end.
-struct move_counter_t {
-    bitboard_t ones = 0, twos = 0, fours = 0, eights = 0;
-    uint64_t sixteens = 0;  // squares reached more than 15 times: only set-up positions get there
-
-    void add(bitboard_t b) {
-        bitboard_t carry = ones & b;
-        ones ^= b;
-        bitboard_t carry2 = twos & carry;
-        twos ^= carry;
-        bitboard_t carry4 = fours & carry2;
-        fours ^= carry2;
-        bitboard_t carry8 = eights & carry4;
-        eights ^= carry4;
-        if (carry8) sixteens += popcnt(carry8);
-    }
-    uint64_t total() const {
-        uint64_t n = popcnt(ones) + 2 * static_cast<uint64_t>(popcnt(twos));
-        if (fours | eights | sixteens) n += 4 * popcnt(fours) + 8 * popcnt(eights) + 16 * sixteens;
-        return n;
-    }
+// One side's knights, bishops, rooks and queens with their attack sets under one
+// occupancy and the number of moves each has there. A node one ply above the last
+// collects them for the side that replies; the bulk count after each of its moves then
+// looks up again only the pieces whose attack set contains a square the move changed.
+struct piece_moves_t {
+    int count;
+    uint64_t total;
+    uint8_t square[64];
+    uint8_t type[64];
+    uint8_t moves[64];
+    bitboard_t attacks[64];
 };
 
-uint64_t bulk_count(const position_t &p) {
-    const int s = p.side;
-    const bitboard_t own = p.occ[s], enemy = p.occ[s ^ 1], occupancy = own | enemy, empty = ~occupancy;
-    const bitboard_t *po = p.piece_occ;
-    move_counter_t moves;
-
-    for (bitboard_t b = own & po[KNIGHT]; b;) moves.add(_b_piece_area[KNIGHT][pop_lsb(b)] & ~own);
-    for (bitboard_t b = own & po[BISHOP]; b;) moves.add(bishop_attack(pop_lsb(b), occupancy) & ~own);
-    for (bitboard_t b = own & po[ROOK]; b;) moves.add(rook_attack(pop_lsb(b), occupancy) & ~own);
-    for (bitboard_t b = own & po[QUEEN]; b;) {
-        int sq = pop_lsb(b);
-        moves.add((bishop_attack(sq, occupancy) | rook_attack(sq, occupancy)) & ~own);
+inline bitboard_t piece_attacks(int type, int sq, bitboard_t occupancy) {
+    switch (type) {
+        case KNIGHT: return _b_piece_area[KNIGHT][sq];
+        case BISHOP: return bishop_attack(sq, occupancy);
+        case ROOK: return rook_attack(sq, occupancy);
+        default: return bishop_attack(sq, occupancy) | rook_attack(sq, occupancy);
     }
+}
+
+void collect_piece_moves(const position_t &p, int side, piece_moves_t &pieces) {
+    const bitboard_t own = p.occ[side], occupancy = own | p.occ[side ^ 1];
+    int n = 0;
+    uint64_t total = 0;
+    for (int type = KNIGHT; type <= QUEEN; type++) {
+        for (bitboard_t b = own & p.piece_occ[type]; b; n++) {
+            int sq = pop_lsb(b);
+            bitboard_t attacks = piece_attacks(type, sq, occupancy);
+            int moves = popcnt(attacks & ~own);
+            pieces.square[n] = static_cast<uint8_t>(sq);
+            pieces.type[n] = static_cast<uint8_t>(type);
+            pieces.moves[n] = static_cast<uint8_t>(moves);
+            pieces.attacks[n] = attacks;
+            total += moves;
+        }
+    }
+    pieces.count = n;
+    pieces.total = total;
+}
+
+// Pawn and king moves of a position without pin, check or possible en-passant capture:
+// pawn moves counted from the push and capture sets, king moves generated and tested.
+uint64_t pawn_and_king_count(const position_t &p) {
+    const int s = p.side;
+    const bitboard_t own = p.occ[s], enemy = p.occ[s ^ 1], empty = ~(own | enemy);
 
     // Each capture direction counts every capturing pawn once; the two seldom share a
     // square. A pawn that can push once stands in front of any pawn behind it, so single
     // and double pushes never share a square.
-    const bitboard_t pawns = own & po[PAWN], last_rank = promotion_rank(s);
+    const bitboard_t pawns = own & p.piece_occ[PAWN], last_rank = promotion_rank(s);
     const bitboard_t left = (s == WHITE ? pawns >> 9 : pawns << 7) & NOT_FILE_H & enemy;
     const bitboard_t right = (s == WHITE ? pawns >> 7 : pawns << 9) & NOT_FILE_A & enemy;
     const bitboard_t single = pawn_push(s, pawns) & empty;
     const bitboard_t twice = pawn_push(s, single & INNER_RANKS) & empty & double_push_rank(s);
-    moves.add(left | right);
-    if (left & right) moves.add(left & right);
-    moves.add(single | twice);
-    uint64_t n = moves.total();
+    uint64_t n = popcnt(left | right) + popcnt(single | twice);
+    if (left & right) n += popcnt(left & right);
     // A pawn move onto the last rank is four moves, one per promotion piece.
     if ((left | right | single) & last_rank)
         n += 3 *
              static_cast<uint64_t>(popcnt(left & last_rank) + popcnt(right & last_rank) + popcnt(single & last_rank));
 
-    // The king's moves are the only ones that can still be illegal.
-    move_t list[MAX_MOVES];
-    move_t *end =
-        p.c_flag & (s == WHITE ? CASTLE_WK | CASTLE_WQ : CASTLE_BK | CASTLE_BQ) ? emit_castling(p, list) : list;
-    end = emit_moves(end, p.k_sq[s], _b_piece_area[KING][p.k_sq[s]] & ~own);
-    for (move_t *m = list; m < end; m++) n += legal_move(p, *m);
+    // The king's moves are the only ones that can still be illegal: each step is tested
+    // with the king off its square, so that it cannot hide a slider's line behind it.
+    const int k = p.k_sq[s];
+    const bitboard_t without_king = (own | enemy) & ~bit(k);
+    bitboard_t safe = 0;
+    for (bitboard_t t = _b_piece_area[KING][k] & ~own; t;) {
+        int to = pop_lsb(t);
+        if (!square_attacked(p, to, enemy & ~bit(to), without_king | bit(to))) safe |= bit(to);
+    }
+    n += popcnt(safe);
+    // Out of check, the square a castling king crosses is attacked with the king at home
+    // exactly when it is attacked after a step onto it: a line through the king onto that
+    // square would reach the king first.
+    if (p.c_flag & (s == WHITE ? CASTLE_WK | CASTLE_WQ : CASTLE_BK | CASTLE_BQ)) {
+        move_t castles[2];
+        for (move_t *m = castles, *end = emit_castling(p, castles); m < end; m++) {
+            int to = move_to(*m);
+            if ((safe & bit((k + to) / 2)) && !square_attacked(p, to, enemy, without_king | bit(to))) n++;
+        }
+    }
     return n;
+}
+
+// The bulk count of position c, reached by a move that changed the occupancy of the
+// squares in changed, from the pieces of c's side to move collected before the move.
+// A piece's attack set depends only on the squares in it, so a piece whose set misses
+// every changed square keeps its count; a piece on a changed square was captured.
+uint64_t bulk_count_after(const position_t &c, const piece_moves_t &pieces, bitboard_t changed) {
+    const bitboard_t own = c.occ[c.side], occupancy = own | c.occ[c.side ^ 1];
+    uint64_t n = pieces.total;
+    for (int i = 0; i < pieces.count; i++) {
+        if (!((pieces.attacks[i] | bit(pieces.square[i])) & changed)) continue;
+        n -= pieces.moves[i];
+        if (!(bit(pieces.square[i]) & changed))
+            n += popcnt(piece_attacks(pieces.type[i], pieces.square[i], occupancy) & ~own);
+    }
+    return n + pawn_and_king_count(c);
+}
+
+// Squares whose occupancy move m changes in p: origin and destination, the castling
+// rook's two squares, the square of a pawn taken en passant.
+bitboard_t changed_squares(const position_t &p, move_t m) {
+    const int from = move_from(m), to = move_to(m), type = p.board[from] & 7;
+    bitboard_t changed = bit(from) | bit(to);
+    if (type == KING && (to - from == 2 || to - from == -2)) {
+        int rook = p.side == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
+        changed |= bit(rook) | bit((from + to) / 2);
+    } else if (type == PAWN && to == p.ep_sq) {
+        changed |= bit(to ^ 8);
+    }
+    return changed;
+}
+
+}  // namespace
+
+uint64_t bulk_count(const position_t &p) {
+    piece_moves_t pieces;
+    collect_piece_moves(p, p.side, pieces);
+    return pieces.total + pawn_and_king_count(p);
 }
 
 namespace {
@@ -189,10 +244,28 @@ uint64_t perft(search_data_t *sd, int depth, int cross_check) {
     int count;
     if (!node_moves(sd, list, &count, cross_check)) return 0;
     uint64_t n = 0;
+    if (depth > 2) {
+        for (int i = 0; i < count; i++) {
+            if (!legal_move(p, list[i])) continue;
+            make_move(sd, list[i]);
+            n += perft(sd, depth - 1, cross_check);
+            undo_move(sd);
+        }
+        return n;
+    }
+    // One ply above the last: the replies of every child are mostly the same pieces with
+    // the same attack sets, so they are collected once here.
+    piece_moves_t replies;
+    collect_piece_moves(p, p.side ^ 1, replies);
     for (int i = 0; i < count; i++) {
         if (!legal_move(p, list[i])) continue;
+        bitboard_t changed = changed_squares(p, list[i]);
         make_move(sd, list[i]);
-        n += depth == 2 ? last_ply_count(sd, cross_check) : perft(sd, depth - 1, cross_check);
+        const position_t &c = *sd->pos;
+        if (c.k_sq[c.side] != NO_SQUARE && !c.in_check && !c.pinned && !en_passant_possible(c))
+            n += bulk_count_after(c, replies, changed);
+        else
+            n += last_ply_count(sd, cross_check);
         undo_move(sd);
     }
     return n;

@@ -13,7 +13,8 @@
 uint64_t perft(search_data_t *sd, int depth, int cross_check);
 
 // Moves of a position without pin, check or possible en-passant capture, counted without
-// making them: only king steps and castling are generated and tested.
+// making them: knight, slider and pawn moves from their target sets, king steps and
+// castling tested one by one.
 uint64_t bulk_count(const position_t &pos);
 
 // Deepest perft that sd's position stack and key history can hold from where it stands.
