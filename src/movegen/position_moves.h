@@ -1,7 +1,12 @@
-// Which move texts of a position command may be played.
+// The moves of a position as one list, and which move texts of a position command may be played.
 #pragma once
 
 #include "board/types.h"
 
-// True when m may be applied from a position command's move list in pos.
+// Every pseudo-legal move of pos, under-promotions included: the check evasions when the
+// side to move is in check, else the material moves followed by the quiet moves.
+void pseudo_legal_moves(const position_t &pos, move_t *list, int *count);
+
+// True when m, as decoded from a move text (origin, destination, promotion type), names
+// a legal move of pos: a promotion must name its piece, and nothing else may name one.
 bool position_move_allowed(const position_t &pos, move_t m);

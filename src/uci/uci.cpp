@@ -7,6 +7,7 @@
 
 #include "board/fen.h"
 #include "eval/eval.h"
+#include "movegen/perft.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
 #include "uci/print.h"
@@ -97,6 +98,10 @@ int uci_command(const char *line) {
         read_fen(&game, c, 0);
     } else if (_cmd_cmp(&c, "position startpos")) {
         cmd_position_startpos(c);
+    } else if (_cmd_cmp(&c, "perft")) {
+        perft_command(&game, c);
+    } else if (_cmd_cmp(&c, "test")) {
+        test_command(&game);
     } else if (_cmd_cmp(&c, "print")) {
         print_board(*game.pos);
     } else if (_cmd_cmp(&c, "eval")) {

@@ -1,0 +1,79 @@
+// Move lists: caller-owned arrays of move words that the generators fill from the first
+// element on, storing the number of words through an int passed by address. There is no
+// terminator and no capacity check; every caller reserves MAX_MOVES words.
+//
+// List word: bits 0-5 destination, 6-11 origin, 12 quiet mark (left 0 by the generators),
+// 13-15 promotion type, 16-31 signed ordering score. Squares come lowest first; pawn
+// captures are target-major (destinations ascending, then capturing pawns ascending).
+#pragma once
+
+#include "board/bitboard.h"
+#include "board/types.h"
+
+constexpr int MAX_MOVES = 256;
+
+// A promotion word is the origin/destination word OR-ed with one of these. The upper half
+// is the promotion type minus 16, so every promotion word is negative as a signed integer
+// and a list sorted by signed word tries queens before rooks, bishops and knights.
+constexpr move_t PROMO_QUEEN = 0xFFF48000u;
+constexpr move_t PROMO_ROOK = 0xFFF36000u;
+constexpr move_t PROMO_BISHOP = 0xFFF24000u;
+constexpr move_t PROMO_KNIGHT = 0xFFF12000u;
+
+constexpr move_t QUIET_MARK = 1u << 12;
+// Origin, destination and promotion type: what a move text names.
+constexpr move_t MOVE_TEXT_BITS = 0xFFFFu & ~QUIET_MARK;
+
+constexpr bitboard_t RANK_8 = 0x00000000000000FFULL;
+constexpr bitboard_t RANK_5 = 0x00000000FF000000ULL;
+constexpr bitboard_t RANK_4 = 0x000000FF00000000ULL;
+constexpr bitboard_t RANK_1 = 0xFF00000000000000ULL;
+constexpr bitboard_t INNER_RANKS = ~(RANK_8 | RANK_1);
+
+constexpr bitboard_t promotion_rank(int side) {
+    return side == WHITE ? RANK_8 : RANK_1;
+}
+constexpr bitboard_t double_push_rank(int side) {
+    return side == WHITE ? RANK_4 : RANK_5;
+}
+
+// Squares one step forward for the side's pawns.
+constexpr bitboard_t pawn_push(int side, bitboard_t pawns) {
+    return side == WHITE ? pawns >> 8 : pawns << 8;
+}
+// Origin of a push of `step` ranks (1 or 2) onto dest.
+constexpr int push_origin(int side, int dest, int step) {
+    return side == WHITE ? dest + 8 * step : dest - 8 * step;
+}
+
+// Writes one word per destination in targets, lowest first.
+inline move_t *emit_moves(move_t *out, int from, bitboard_t targets) {
+    while (targets) *out++ = make_move_word(from, pop_lsb(targets));
+    return out;
+}
+
+// Writes a promotion: all four pieces (queen, rook, bishop, knight) or the queen alone.
+inline move_t *emit_promotions(move_t *out, int from, int to, int under_promotions) {
+    move_t m = make_move_word(from, to);
+    *out++ = m | PROMO_QUEEN;
+    if (under_promotions) {
+        *out++ = m | PROMO_ROOK;
+        *out++ = m | PROMO_BISHOP;
+        *out++ = m | PROMO_KNIGHT;
+    }
+    return out;
+}
+
+// Quiet: captures nothing, is no en-passant capture and no promotion.
+inline bool is_quiet_move(const position_t &pos, move_t m) {
+    int to = move_to(m);
+    if (pos.board[to] != EMPTY || move_promo(m)) return false;
+    return !(to == pos.ep_sq && (pos.board[move_from(m)] & 7) == PAWN);
+}
+
+// Sets the quiet mark on every quiet move of a list.
+inline void mark_quiet_moves(const position_t &pos, move_t *list, int count) {
+    for (int i = 0; i < count; i++) {
+        if (is_quiet_move(pos, list[i])) list[i] |= QUIET_MARK;
+    }
+}
