@@ -106,7 +106,7 @@ TEST(Fen, MoveListAdvancesTheRoot) {
     EXPECT_EQ(sd.pos->board[sq("f3")], KNIGHT);
     EXPECT_EQ(sd.pos->side, BLACK);
 
-    read_fen(&sd, "4k3/4P3/8/8/8/8/8/K7 w - - moves e7e8q\n", 0);
+    read_fen(&sd, "k7/4P3/8/8/8/8/8/K7 w - - moves e7e8q\n", 0);
     EXPECT_EQ(sd.pos->board[sq("e8")], QUEEN);
     // The move list of a FEN text may follow the placement directly.
     read_fen(&sd, "4k3/8/8/8/8/8/8/4K3 moves e1d1\n", 0);
