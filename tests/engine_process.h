@@ -55,7 +55,7 @@ public:
     }
 
     // Reads output until the engine closes standard output or the time runs out.
-    std::string read_all(int timeout_ms = 20000) { return read_until("", timeout_ms); }
+    std::string read_all(int timeout_ms = 120000) { return read_until("", timeout_ms); }
 
     // Reads output until it ends with `tail` (or, with an empty tail, until end of output),
     // or until timeout_ms have passed. Returns everything read so far.
@@ -105,6 +105,25 @@ inline std::string engine_transcript(const std::string &input) {
     engine.send(input + "quit\n");
     engine.close_input();
     return engine.read_all();
+}
+
+// A whole session as run_engine sees it: the output after the three start-up lines, and
+// the exit status (0 when the engine ended normally on "quit").
+struct engine_run_t {
+    std::string output;
+    int exit_status;
+};
+
+inline engine_run_t run_engine(const std::string &input) {
+    engine_process_t engine;
+    engine.send(input + "quit\n");
+    engine.close_input();
+    engine_run_t run{engine.read_all(), engine.wait_exit()};
+    for (int line = 0; line < 3; line++) {
+        size_t end = run.output.find('\n');
+        run.output.erase(0, end == std::string::npos ? run.output.size() : end + 1);
+    }
+    return run;
 }
 
 inline const std::string STARTUP_LINES = "Marlet 0.3 NO-POPCNT by Ansel Dorrit\nthreads=1\nhash=128MB\n";

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "movegen/engine_process.h"
+#include "engine_process.h"
 #include "movegen/movegen_helpers.h"
 
 namespace {
