@@ -71,6 +71,20 @@ inline int castling_bonus_end(const position_t &before, move_t m) {
 // Returns a description of every field that differs from its from-scratch value; empty
 // when the position is sound. extras, mid_bonus and end_bonus are what the moves since
 // set-up added beyond the pieces (see above).
+// Sum of the phase weights of the men on the board.
+inline int board_phase_weight(const position_t &p) {
+    int w = 0;
+    for (int code : p.board)
+        if (code != EMPTY && (code & 7) < KING) w += piece_phase[code & 7];
+    return w;
+}
+
+// The phase a move adds: the weight of what it took off the board, a promoted piece not
+// counted as new material.
+inline int phase_gain(const position_t &before, const position_t &after) {
+    return board_phase_weight(before) - board_phase_weight(after) + piece_phase[move_promo(after.move)];
+}
+
 inline std::string position_errors(const search_data_t &sd, uint64_t extras, int mid_bonus, int end_bonus) {
     const position_t &p = *sd.pos;
     std::ostringstream e;
@@ -105,6 +119,14 @@ inline std::string position_errors(const search_data_t &sd, uint64_t extras, int
     if ((position_hash_key(p) ^ extras) != sd.hash_key) e << "hash_key; ";
     if (sd.hash_keys[sd.hash_keys_top] != sd.hash_key) e << "hash_keys top; ";
     if (position_phash_key(p) != p.phash_key) e << "phash_key; ";
+
+    // Every castling right needs its king and rook on their initial squares.
+    constexpr struct {
+        int flag, king, rook, code;
+    } corners[4] = {{1, 60, 56, WHITE * 8}, {2, 60, 63, WHITE * 8}, {4, 4, 0, BLACK * 8}, {8, 4, 7, BLACK * 8}};
+    for (const auto &c : corners)
+        if ((p.c_flag & c.flag) && (p.board[c.king] != c.code + KING || p.board[c.rook] != c.code + ROOK))
+            e << "c_flag " << int(p.c_flag) << "; ";
 
     int s = p.side, k = p.k_sq[s];
     if (k != NO_SQUARE) {
