@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/fen.h"
+#include "board/zobrist.h"
 #include "engine_process.h"
 #include "eval/eval.h"
 
@@ -41,16 +42,19 @@ TEST(EvalCommand, NeedsBothKings) {
 // Positions set up one after the other keep nothing of each other: each pawn structure is
 // evaluated as its own, not as one that an earlier position left in the pawn hash.
 TEST(EvalCommand, SetUpPositionsShareNoPawnHashEntries) {
-    const std::string a = "position fen 4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - -\n";
-    const std::string b = "position fen 4k3/8/8/3p4/8/8/1PP4P/4K3 w - -\n";
-    std::string alone = engine_transcript(b + "eval\n");
-    std::string after_a = engine_transcript(a + "eval\n" + b + "eval\nucinewgame\n" + b + "eval\n");
-    ASSERT_EQ(alone.rfind(STARTUP_LINES, 0), 0u);
-    std::string b_line = alone.substr(STARTUP_LINES.size());
-    std::string a_line = after_a.substr(STARTUP_LINES.size(), after_a.find('\n', STARTUP_LINES.size()) + 1 -
-                                                                  STARTUP_LINES.size());
-    EXPECT_NE(a_line, b_line);
-    EXPECT_EQ(after_a, STARTUP_LINES + a_line + b_line + b_line);
+    const char *fens[] = {"4k3/pp3ppp/8/8/8/8/PPPPPPPP/4K3 w - -", "4k3/8/8/3p4/8/8/1PP4P/4K3 w - -",
+                          "4k3/8/8/8/8/8/1PP4P/4K3 w - -"};
+    std::string input, expected = STARTUP_LINES;
+    static search_data_t sd;
+    for (const char *fen : fens) {
+        input += std::string("position fen ") + fen + "\neval\n";
+        read_fen(&sd, fen, 0);
+        position_t pos = *sd.pos;
+        pos.phash_key = position_phash_key(pos);
+        compute_scores(pos);
+        expected += "eval " + std::to_string(eval(pos)) + "\n";
+    }
+    EXPECT_EQ(engine_transcript(input), expected);
 }
 
 }  // namespace
