@@ -32,15 +32,7 @@ void check_evasion_moves(const position_t &pos, move_t *list, int *count, int un
     bitboard_t victims = checkers;
     if (pos.ep_sq != NO_SQUARE) victims |= bit(pos.ep_sq);
     victims &= pawn_attacks(s, pawns);
-    const bitboard_t(&capturers)[64] = _b_piece_area[(s ^ 1) * 8 + PAWN];
-    for (bitboard_t t = victims & ~last_rank; t;) {
-        int to = pop_lsb(t);
-        for (bitboard_t f = capturers[to] & pawns; f;) *out++ = make_move_word(pop_lsb(f), to);
-    }
-    for (bitboard_t t = victims & last_rank; t;) {
-        int to = pop_lsb(t);
-        for (bitboard_t f = capturers[to] & pawns; f;) out = emit_promotions(out, pop_lsb(f), to, under_promotions);
-    }
+    out = emit_pawn_captures(out, s, pawns, victims, under_promotions);
 
     const bitboard_t pushed = pawn_push(s, pawns) & empty;
     for (bitboard_t t = pushed & last_rank & between; t;) {
@@ -57,22 +49,7 @@ void check_evasion_moves(const position_t &pos, move_t *list, int *count, int un
         *out++ = make_move_word(push_origin(s, to, 2), to);
     }
 
-    for (bitboard_t b = own & po[KNIGHT]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, _b_piece_area[KNIGHT][from] & target);
-    }
-    for (bitboard_t b = own & po[BISHOP]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, bishop_attack(from, occupancy) & target);
-    }
-    for (bitboard_t b = own & po[ROOK]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, rook_attack(from, occupancy) & target);
-    }
-    for (bitboard_t b = own & po[QUEEN]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, (bishop_attack(from, occupancy) | rook_attack(from, occupancy)) & target);
-    }
+    out = emit_piece_moves(out, pos, own, occupancy, target);
 
     *count = static_cast<int>(out - list);
 }

@@ -79,15 +79,7 @@ void checks_and_material_moves(const position_t &pos, move_t *list, int *count) 
 
     const bitboard_t free_pawns = pawns & free_pieces;
     bitboard_t victims = (enemy | ep) & pawn_attacks(s, free_pawns);
-    const bitboard_t(&capturers)[64] = _b_piece_area[(s ^ 1) * 8 + PAWN];
-    for (bitboard_t t = victims & ~last_rank; t;) {
-        int to = pop_lsb(t);
-        for (bitboard_t f = capturers[to] & free_pawns; f;) *out++ = make_move_word(pop_lsb(f), to);
-    }
-    for (bitboard_t t = victims & last_rank; t;) {
-        int to = pop_lsb(t);
-        for (bitboard_t f = capturers[to] & free_pawns; f;) out = emit_promotions(out, pop_lsb(f), to, 0);
-    }
+    out = emit_pawn_captures(out, s, free_pawns, victims, 0);
 
     const bitboard_t pushed = pawn_push(s, free_pawns) & empty;
     const bitboard_t single = pushed & INNER_RANKS;

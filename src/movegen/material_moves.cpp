@@ -17,32 +17,9 @@ void material_moves(const position_t &pos, move_t *list, int *count, int under_p
     bitboard_t victims = enemy;
     if (pos.ep_sq != NO_SQUARE) victims |= bit(pos.ep_sq);
     victims &= pawn_attacks(s, pawns);
-    const bitboard_t(&capturers)[64] = _b_piece_area[(s ^ 1) * 8 + PAWN];
-    for (bitboard_t t = victims & ~last_rank; t;) {
-        int to = pop_lsb(t);
-        for (bitboard_t f = capturers[to] & pawns; f;) *out++ = make_move_word(pop_lsb(f), to);
-    }
-    for (bitboard_t t = victims & last_rank; t;) {
-        int to = pop_lsb(t);
-        for (bitboard_t f = capturers[to] & pawns; f;) out = emit_promotions(out, pop_lsb(f), to, under_promotions);
-    }
+    out = emit_pawn_captures(out, s, pawns, victims, under_promotions);
 
-    for (bitboard_t b = own & pos.piece_occ[KNIGHT]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, _b_piece_area[KNIGHT][from] & enemy);
-    }
-    for (bitboard_t b = own & pos.piece_occ[BISHOP]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, bishop_attack(from, occupancy) & enemy);
-    }
-    for (bitboard_t b = own & pos.piece_occ[ROOK]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, rook_attack(from, occupancy) & enemy);
-    }
-    for (bitboard_t b = own & pos.piece_occ[QUEEN]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, (bishop_attack(from, occupancy) | rook_attack(from, occupancy)) & enemy);
-    }
+    out = emit_piece_moves(out, pos, own, occupancy, enemy);
 
     // A push onto the last rank starts one rank behind: the origin is the destination with bit 3 flipped.
     for (bitboard_t t = pawn_push(s, pawns) & last_rank & ~occupancy; t;) {

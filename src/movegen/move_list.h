@@ -64,6 +64,46 @@ inline move_t *emit_promotions(move_t *out, int from, int to, int under_promotio
     return out;
 }
 
+// Pawn captures onto victims (squares the pawns attack, an en-passant square included),
+// target-major: destinations ascending, each with its capturing pawns ascending. The
+// capturing pawns of a square t stand where an enemy pawn on t would attack; captures onto
+// the last rank come after all others, as promotions.
+inline move_t *emit_pawn_captures(move_t *out, int side, bitboard_t pawns, bitboard_t victims, int under_promotions) {
+    const bitboard_t last_rank = promotion_rank(side);
+    const bitboard_t(&capturers)[64] = _b_piece_area[(side ^ 1) * 8 + PAWN];
+    for (bitboard_t t = victims & ~last_rank; t;) {
+        int to = pop_lsb(t);
+        for (bitboard_t f = capturers[to] & pawns; f;) *out++ = make_move_word(pop_lsb(f), to);
+    }
+    for (bitboard_t t = victims & last_rank; t;) {
+        int to = pop_lsb(t);
+        for (bitboard_t f = capturers[to] & pawns; f;) out = emit_promotions(out, pop_lsb(f), to, under_promotions);
+    }
+    return out;
+}
+
+// Moves of the knights, then bishops, rooks and queens among `pieces` onto targets.
+inline move_t *emit_piece_moves(move_t *out, const position_t &pos, bitboard_t pieces, bitboard_t occupancy,
+                                bitboard_t targets) {
+    for (bitboard_t b = pieces & pos.piece_occ[KNIGHT]; b;) {
+        int from = pop_lsb(b);
+        out = emit_moves(out, from, _b_piece_area[KNIGHT][from] & targets);
+    }
+    for (bitboard_t b = pieces & pos.piece_occ[BISHOP]; b;) {
+        int from = pop_lsb(b);
+        out = emit_moves(out, from, bishop_attack(from, occupancy) & targets);
+    }
+    for (bitboard_t b = pieces & pos.piece_occ[ROOK]; b;) {
+        int from = pop_lsb(b);
+        out = emit_moves(out, from, rook_attack(from, occupancy) & targets);
+    }
+    for (bitboard_t b = pieces & pos.piece_occ[QUEEN]; b;) {
+        int from = pop_lsb(b);
+        out = emit_moves(out, from, (bishop_attack(from, occupancy) | rook_attack(from, occupancy)) & targets);
+    }
+    return out;
+}
+
 // Quiet: captures nothing, is no en-passant capture and no promotion.
 inline bool is_quiet_move(const position_t &pos, move_t m) {
     int to = move_to(m);

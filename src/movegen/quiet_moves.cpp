@@ -48,22 +48,7 @@ void quiet_moves(const position_t &pos, move_t *list, int *count) {
         *out++ = make_move_word(push_origin(s, to, 2), to);
     }
 
-    for (bitboard_t b = own & pos.piece_occ[KNIGHT]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, _b_piece_area[KNIGHT][from] & empty);
-    }
-    for (bitboard_t b = own & pos.piece_occ[BISHOP]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, bishop_attack(from, occupancy) & empty);
-    }
-    for (bitboard_t b = own & pos.piece_occ[ROOK]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, rook_attack(from, occupancy) & empty);
-    }
-    for (bitboard_t b = own & pos.piece_occ[QUEEN]; b;) {
-        int from = pop_lsb(b);
-        out = emit_moves(out, from, (bishop_attack(from, occupancy) | rook_attack(from, occupancy)) & empty);
-    }
+    out = emit_piece_moves(out, pos, own, occupancy, empty);
 
     *count = static_cast<int>(out - list);
 }
