@@ -1,17 +1,14 @@
-// Fills the engine's tables as the program does at start-up, then runs the benchmarks.
+// Fills the engine's tables and draws its keys, as the program does at start-up, then runs
+// the benchmarks.
 #include <benchmark/benchmark.h>
 
-#include "board/bitboard.h"
 #include "board/zobrist.h"
-#include "eval/pawn_hash.h"
-#include "eval/pst.h"
+#include "uci/startup.h"
 
 int main(int argc, char **argv) {
-    init_bitboard_tables();
-    if (!alloc_pawn_hash()) return 1;
-    init_pst();
+    if (!init_tables()) return 1;
     static search_data_t keys_owner;
-    reset_hash_key(&keys_owner);  // draws the key table, as start-up does
+    reset_hash_key(&keys_owner);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -204,8 +204,9 @@ void check_game(const char *fen, const std::vector<const char *> &moves) {
     for (const char *text : moves) {
         move_t m = mv(text);
         extras.push_back(extras.back() ^ checker::empty_key_extras(*sd.pos, m));
-        mid.push_back(mid.back() + checker::castling_bonus(*sd.pos, m));
-        end.push_back(end.back() + checker::castling_bonus_end(*sd.pos, m));
+        checker::score_bonus_t bonus = checker::castling_bonus(*sd.pos, m);
+        mid.push_back(mid.back() + bonus.mid);
+        end.push_back(end.back() + bonus.end);
         make_move(&sd, m);
         before.push_back(*sd.pos);
         ASSERT_EQ(checker::position_errors(sd, extras.back(), mid.back(), end.back()), "") << "after " << text;

@@ -46,31 +46,19 @@ inline uint64_t empty_key_extras(const position_t &before, move_t m) {
 }
 
 // Castling adds 20 to the castling side's middle-game score instead of the rook's
-// piece-square change: returns that part of score_mid beyond the board sums.
-inline int castling_bonus(const position_t &before, move_t m) {
+// piece-square change: the part of score_mid and score_end beyond the board sums.
+struct score_bonus_t {
+    int mid, end;
+};
+inline score_bonus_t castling_bonus(const position_t &before, move_t m) {
     int from = move_from(m), to = move_to(m), piece = before.board[from];
-    if ((piece & 7) == KING && (to - from == 2 || to - from == -2)) {
-        int rf = (piece >> 3) == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
-        int rook = (piece >> 3) * 8 + ROOK, rt = (from + to) / 2;
-        int sign = (piece >> 3) == WHITE ? 1 : -1;
-        return sign * (20 - (pst_mid[rook][rt] - pst_mid[rook][rf]));
-    }
-    return 0;
-}
-inline int castling_bonus_end(const position_t &before, move_t m) {
-    int from = move_from(m), to = move_to(m), piece = before.board[from];
-    if ((piece & 7) == KING && (to - from == 2 || to - from == -2)) {
-        int rf = (piece >> 3) == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
-        int rook = (piece >> 3) * 8 + ROOK, rt = (from + to) / 2;
-        int sign = (piece >> 3) == WHITE ? 1 : -1;
-        return -sign * (pst_end[rook][rt] - pst_end[rook][rf]);
-    }
-    return 0;
+    if ((piece & 7) != KING || (to - from != 2 && to - from != -2)) return {0, 0};
+    int colour = piece >> 3, sign = colour == WHITE ? 1 : -1;
+    int rf = colour == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
+    int rook = colour * 8 + ROOK, rt = (from + to) / 2;
+    return {sign * (20 - (pst_mid[rook][rt] - pst_mid[rook][rf])), -sign * (pst_end[rook][rt] - pst_end[rook][rf])};
 }
 
-// Returns a description of every field that differs from its from-scratch value; empty
-// when the position is sound. extras, mid_bonus and end_bonus are what the moves since
-// set-up added beyond the pieces (see above).
 // Sum of the phase weights of the men on the board.
 inline int board_phase_weight(const position_t &p) {
     int w = 0;

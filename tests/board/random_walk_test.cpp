@@ -51,8 +51,9 @@ TEST(RandomWalk, EveryFieldFollowsTheBoard) {
                 if (legal.empty()) break;
                 move_t m = legal[random() % legal.size()];
                 extras.push_back(extras.back() ^ checker::empty_key_extras(*sd.pos, m));
-                mid.push_back(mid.back() + checker::castling_bonus(*sd.pos, m));
-                end.push_back(end.back() + checker::castling_bonus_end(*sd.pos, m));
+                checker::score_bonus_t bonus = checker::castling_bonus(*sd.pos, m);
+                mid.push_back(mid.back() + bonus.mid);
+                end.push_back(end.back() + bonus.end);
                 make_move(&sd, m);
                 ASSERT_EQ(sd.pos->phase, before.back().phase + checker::phase_gain(before.back(), *sd.pos));
                 before.push_back(*sd.pos);

@@ -8,8 +8,13 @@
 
 namespace {
 
-const std::string START_BOARD =
-    "\n"
+// What "print" writes: an empty line, the eight ranks from rank 8 down, an empty line, the
+// file letters (with a blank at the end) and another empty line.
+std::string board_output(const std::string &ranks) {
+    return "\n" + ranks + "\n a b c d e f g h \n\n";
+}
+
+const std::string START_BOARD = board_output(
     " r n b q k b n r\n"
     " p p p p p p p p\n"
     " . . . . . . . .\n"
@@ -17,10 +22,17 @@ const std::string START_BOARD =
     " . . . . . . . .\n"
     " . . . . . . . .\n"
     " P P P P P P P P\n"
-    " R N B Q K B N R\n"
-    "\n"
-    " a b c d e f g h \n"
-    "\n";
+    " R N B Q K B N R\n");
+
+const std::string AFTER_E4_BOARD = board_output(
+    " r n b q k b n r\n"
+    " p p p p p p p p\n"
+    " . . . . . . . .\n"
+    " . . . . . . . .\n"
+    " . . . . P . . .\n"
+    " . . . . . . . .\n"
+    " P P P P . P P P\n"
+    " R N B Q K B N R\n");
 
 const std::string UCI_REPLY =
     "id name Marlet 0.3 NO-POPCNT\n"
@@ -71,31 +83,23 @@ INSTANTIATE_TEST_SUITE_P(
                           "threads=1\nthreads=1\nthreads=1\nthreads=1\nthreads=64\nthreads=100\nthreads=128\n"},
         transcript_case_t{"print_start", "print\n", START_BOARD},
         transcript_case_t{"print_after_moves", "position startpos moves e2e4 e7e5 g1f3\nprint\n",
-                          "\n"
-                          " r n b q k b n r\n"
-                          " p p p p . p p p\n"
-                          " . . . . . . . .\n"
-                          " . . . . p . . .\n"
-                          " . . . . P . . .\n"
-                          " . . . . . N . .\n"
-                          " P P P P . P P P\n"
-                          " R N B Q K B . R\n"
-                          "\n"
-                          " a b c d e f g h \n"
-                          "\n"},
+                          board_output(" r n b q k b n r\n"
+                                       " p p p p . p p p\n"
+                                       " . . . . . . . .\n"
+                                       " . . . . p . . .\n"
+                                       " . . . . P . . .\n"
+                                       " . . . . . N . .\n"
+                                       " P P P P . P P P\n"
+                                       " R N B Q K B . R\n")},
         transcript_case_t{"print_fen_lower_case_black", "position fen 4k3/8/8/8/8/3n4/4P3/4K3 w - -\nprint\n",
-                          "\n"
-                          " . . . . k . . .\n"
-                          " . . . . . . . .\n"
-                          " . . . . . . . .\n"
-                          " . . . . . . . .\n"
-                          " . . . . . . . .\n"
-                          " . . . n . . . .\n"
-                          " . . . . P . . .\n"
-                          " . . . . K . . .\n"
-                          "\n"
-                          " a b c d e f g h \n"
-                          "\n"},
+                          board_output(" . . . . k . . .\n"
+                                       " . . . . . . . .\n"
+                                       " . . . . . . . .\n"
+                                       " . . . . . . . .\n"
+                                       " . . . . . . . .\n"
+                                       " . . . n . . . .\n"
+                                       " . . . . P . . .\n"
+                                       " . . . . K . . .\n")},
         // ucinewgame goes back to the start position.
         transcript_case_t{"ucinewgame_resets", "position startpos moves e2e4\nucinewgame\nprint\n", START_BOARD}),
     [](const testing::TestParamInfo<transcript_case_t> &info) { return std::string(info.param.name); });
@@ -126,20 +130,15 @@ TEST(CommandLoop, LastLineWithoutLineFeedIsRead) {
 
 TEST(CommandLoop, RefusedMoveEndsTheListWithOneInfoLine) {
     std::string out = engine_transcript("position startpos moves e2e4 e7e5 e2e4 g1f3\nprint\n");
-    EXPECT_EQ(out, STARTUP_LINES +
-                       "info string move e2e4 refused: not a legal move here; the moves before it stay\n"
-                       "\n"
-                       " r n b q k b n r\n"
-                       " p p p p . p p p\n"
-                       " . . . . . . . .\n"
-                       " . . . . p . . .\n"
-                       " . . . . P . . .\n"
-                       " . . . . . . . .\n"
-                       " P P P P . P P P\n"
-                       " R N B Q K B N R\n"
-                       "\n"
-                       " a b c d e f g h \n"
-                       "\n");
+    EXPECT_EQ(out, STARTUP_LINES + "info string move e2e4 refused: not a legal move here; the moves before it stay\n" +
+                       board_output(" r n b q k b n r\n"
+                                    " p p p p . p p p\n"
+                                    " . . . . . . . .\n"
+                                    " . . . . p . . .\n"
+                                    " . . . . P . . .\n"
+                                    " . . . . . . . .\n"
+                                    " P P P P . P P P\n"
+                                    " R N B Q K B N R\n"));
 }
 
 // A line longer than the line buffer is dropped whole: its tail must not be read as a
@@ -149,19 +148,7 @@ TEST(CommandLoop, OverlongLineIsIgnored) {
     while (line.size() < 70000) line += " g1f3 g8f6 f3g1 f6g8";
     line.replace(line.size() - 20, 20, "isready             ");
     std::string out = engine_transcript("position startpos moves e2e4\n" + line + "\nprint\nisready\n");
-    EXPECT_EQ(out, STARTUP_LINES + "info string input line longer than 65535 characters ignored\n" +
-                       "\n"
-                       " r n b q k b n r\n"
-                       " p p p p p p p p\n"
-                       " . . . . . . . .\n"
-                       " . . . . . . . .\n"
-                       " . . . . P . . .\n"
-                       " . . . . . . . .\n"
-                       " P P P P . P P P\n"
-                       " R N B Q K B N R\n"
-                       "\n"
-                       " a b c d e f g h \n"
-                       "\n"
+    EXPECT_EQ(out, STARTUP_LINES + "info string input line longer than 65535 characters ignored\n" + AFTER_E4_BOARD +
                        "readyok\n");
 }
 
@@ -169,19 +156,7 @@ TEST(CommandLoop, GameOf2000PliesIsAppliedInFull) {
     std::string line = "position startpos moves";
     for (int i = 0; i < 500; i++) line += " g1f3 g8f6 f3g1 f6g8";
     std::string out = engine_transcript(line + " e2e4\nprint\n");
-    EXPECT_EQ(out, STARTUP_LINES +
-                       "\n"
-                       " r n b q k b n r\n"
-                       " p p p p p p p p\n"
-                       " . . . . . . . .\n"
-                       " . . . . . . . .\n"
-                       " . . . . P . . .\n"
-                       " . . . . . . . .\n"
-                       " P P P P . P P P\n"
-                       " R N B Q K B N R\n"
-                       "\n"
-                       " a b c d e f g h \n"
-                       "\n");
+    EXPECT_EQ(out, STARTUP_LINES + AFTER_E4_BOARD);
 }
 
 TEST(CommandLoop, MalformedPositionsDoNotCrash) {

@@ -1,0 +1,12 @@
+#include "uci/startup.h"
+
+#include "board/bitboard.h"
+#include "eval/pawn_hash.h"
+#include "eval/pst.h"
+
+bool init_tables() {
+    init_bitboard_tables();
+    if (!alloc_pawn_hash()) return false;
+    init_pst();
+    return true;
+}
