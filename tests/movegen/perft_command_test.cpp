@@ -1,12 +1,26 @@
 // The perft, test and position commands as the engine prints them.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <string>
 
 #include "engine_process.h"
 #include "movegen/movegen_helpers.h"
 
 namespace {
+
+// The perft line with the two timing-dependent numbers, after "time: " and "nps: ", as "#".
+std::string mask_timing(std::string text) {
+    for (const char *label : {"time: ", "nps: "}) {
+        for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at)) {
+            at += std::char_traits<char>::length(label);
+            size_t end = at;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) end++;
+            if (end > at) text.replace(at, end - at, "#");
+        }
+    }
+    return text;
+}
 
 TEST(perft_command, missing_or_bad_depth) {
     engine_run_t run = run_engine("perft\nperft \nperft 0\nperft -2\nperft x\n");
@@ -16,21 +30,21 @@ TEST(perft_command, missing_or_bad_depth) {
 
 TEST(perft_command, prints_count_time_and_speed) {
     engine_run_t run = run_engine("perft 1\nposition fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -\nperft 4\n");
-    std::regex line(
-        "perft\\(1\\)=20, time: [0-9]+ms, nps: [0-9]+ \\(no hashing, bulk counting\\)\n"
-        "perft\\(4\\)=43238, time: [0-9]+ms, nps: [0-9]+ \\(no hashing, bulk counting\\)\n");
-    EXPECT_TRUE(std::regex_match(run.output, line)) << run.output;
+    EXPECT_EQ(mask_timing(run.output),
+              "perft(1)=20, time: #ms, nps: # (no hashing, bulk counting)\n"
+              "perft(4)=43238, time: #ms, nps: # (no hashing, bulk counting)\n");
 }
 
 // The stack holds the position and 127 more: a count of 128 plies still fits, one more
 // does not, and neither does a depth beyond any int.
 TEST(perft_command, depth_beyond_the_stack) {
     engine_run_t run = run_engine("position fen 7k/5Q2/6K1/8/8/8/8/8 b - -\nperft 128\nperft 129\nperft 99999999999\n");
-    std::regex lines(
-        "perft\\(128\\)=0, time: [0-9]+ms, nps: 0 \\(no hashing, bulk counting\\)\n"
-        "info string perft depth 129 refused: [^\n]*128[^\n]*\n"
-        "info string perft depth 99999999999 refused: [^\n]*\n");
-    EXPECT_TRUE(std::regex_match(run.output, lines)) << run.output;
+    EXPECT_EQ(mask_timing(run.output),
+              "perft(128)=0, time: #ms, nps: # (no hashing, bulk counting)\n"
+              "info string perft depth 129 refused: the position stack and key history hold at most 128 plies\n"
+              "info string perft depth 99999999999 refused: the position stack and key history hold at most 128 "
+              "plies\n");
+    EXPECT_NE(run.output.find("nps: 0 "), std::string::npos);
     EXPECT_EQ(run.exit_status, 0);
 }
 
