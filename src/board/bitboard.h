@@ -84,6 +84,23 @@ inline bitboard_t bishop_attack(int sq, bitboard_t occ) {
     return l.attacks[((occ & l.mask) * l.magic) >> l.shift];
 }
 
+constexpr bitboard_t RANK_8 = 0x00000000000000FFULL;
+constexpr bitboard_t RANK_5 = 0x00000000FF000000ULL;
+constexpr bitboard_t RANK_4 = 0x000000FF00000000ULL;
+constexpr bitboard_t RANK_1 = 0xFF00000000000000ULL;
+constexpr bitboard_t INNER_RANKS = ~(RANK_8 | RANK_1);
+
+constexpr bitboard_t promotion_rank(int side) {
+    return side == WHITE ? RANK_8 : RANK_1;
+}
+constexpr bitboard_t double_push_rank(int side) {
+    return side == WHITE ? RANK_4 : RANK_5;
+}
+
+// Squares one step forward for the side's pawns.
+constexpr bitboard_t pawn_push(int side, bitboard_t pawns) {
+    return side == WHITE ? pawns >> 8 : pawns << 8;
+}
 // Squares attacked by a set of pawns of the given colour, without wrapping across the edge files.
 constexpr bitboard_t NOT_FILE_A = 0xFEFEFEFEFEFEFEFEULL;
 constexpr bitboard_t NOT_FILE_H = 0x7F7F7F7F7F7F7F7FULL;

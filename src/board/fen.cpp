@@ -12,7 +12,9 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Next blank-separated field of text starting at *cursor; its length, 0 at the end.
 int next_field(const char *&cursor, const char *&field) {
@@ -63,9 +65,13 @@ void read_placement(position_t &pos, const char *field, int len) {
 
 // A castling right stays only while its king and rook stand on their initial squares.
 int sound_castling_rights(const position_t &pos, int rights) {
-    constexpr struct { int flag, king_sq, rook_sq, code; } corners[4] = {
-        {CASTLE_WQ, 60, 56, WHITE * 8}, {CASTLE_WK, 60, 63, WHITE * 8},
-        {CASTLE_BQ, 4, 0, BLACK * 8},   {CASTLE_BK, 4, 7, BLACK * 8},
+    constexpr struct {
+        int flag, king_sq, rook_sq, code;
+    } corners[4] = {
+        {CASTLE_WQ, 60, 56, WHITE * 8},
+        {CASTLE_WK, 60, 63, WHITE * 8},
+        {CASTLE_BQ, 4, 0, BLACK * 8},
+        {CASTLE_BK, 4, 7, BLACK * 8},
     };
     for (const auto &c : corners) {
         if (pos.board[c.king_sq] != c.code + KING || pos.board[c.rook_sq] != c.code + ROOK) rights &= ~c.flag;
@@ -81,9 +87,14 @@ int sound_ep_square(const position_t &pos, int sq) {
     int rank = sq >> 3;
     if (rank != (pos.side == WHITE ? 2 : 5)) return NO_SQUARE;
     int pawn_sq = sq ^ 8, origin = them == BLACK ? sq - 8 : sq + 8;
-    if (pos.board[sq] != EMPTY || pos.board[origin] != EMPTY || pos.board[pawn_sq] != them * 8 + PAWN)
-        return NO_SQUARE;
+    if (pos.board[sq] != EMPTY || pos.board[origin] != EMPTY || pos.board[pawn_sq] != them * 8 + PAWN) return NO_SQUARE;
     return sq;
+}
+
+// Square of a name such as "e3"; -1 when the two characters name no square.
+int square_from_text(const char *text) {
+    if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return -1;
+    return (text[0] - 'a') + ('8' - text[1]) * 8;
 }
 
 void refuse_move(const char *text, int len) {
@@ -107,11 +118,8 @@ void compute_scores(position_t &pos) {
 
 move_t parse_move_text(const char *text, int len) {
     if (len != 4 && len != 5) return 0;
-    for (int i = 0; i < 4; i += 2) {
-        if (text[i] < 'a' || text[i] > 'h' || text[i + 1] < '1' || text[i + 1] > '8') return 0;
-    }
-    int from = (text[0] - 'a') + ('8' - text[1]) * 8;
-    int to = (text[2] - 'a') + ('8' - text[3]) * 8;
+    int from = square_from_text(text), to = square_from_text(text + 2);
+    if (from < 0 || to < 0) return 0;
     move_t m = make_move_word(from, to);
     if (len == 5) {
         // Lower-case letters promote; an upper-case letter names no promotion.
@@ -120,7 +128,10 @@ move_t parse_move_text(const char *text, int len) {
             case 'b': m |= 2 << 13; break;
             case 'r': m |= 3 << 13; break;
             case 'q': m |= 4 << 13; break;
-            case 'N': case 'B': case 'R': case 'Q': break;
+            case 'N':
+            case 'B':
+            case 'R':
+            case 'Q': break;
             default: return 0;
         }
     }
@@ -185,12 +196,7 @@ void read_fen(search_data_t *sd, const char *text, int reset) {
         }
     }
     pos.c_flag = static_cast<uint8_t>(sound_castling_rights(pos, rights));
-    if (lens[3] >= 2 && fields[3][0] != '-')
-        pos.ep_sq = static_cast<uint8_t>(
-            sound_ep_square(pos, fields[3][0] >= 'a' && fields[3][0] <= 'h' && fields[3][1] >= '1' &&
-                                         fields[3][1] <= '8'
-                                     ? (fields[3][0] - 'a') + ('8' - fields[3][1]) * 8
-                                     : -1));
+    if (lens[3] >= 2) pos.ep_sq = static_cast<uint8_t>(sound_ep_square(pos, square_from_text(fields[3])));
 
     compute_scores(pos);
     set_pins_and_checks(pos);

@@ -77,7 +77,7 @@ void make_move(search_data_t *sd, move_t m) {
         n.k_sq[s] = static_cast<uint8_t>(to);
         n.c_flag &= king_c_flag_mask[s];
         if (to - from == 2 || to - from == -2) {
-            int rf = s == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
+            int rf = castling_rook_square(from, to);
             int rt = (from + to) / 2;
             int rook = s * 8 + ROOK;
             set_square(n, key, rf, EMPTY);

@@ -35,6 +35,10 @@ constexpr int move_from(move_t m) {
 constexpr int move_promo(move_t m) {
     return (m >> 13) & 7;
 }
+// Corner of the rook that a castling king move from e1/e8 to `to` takes along.
+constexpr int castling_rook_square(int from, int to) {
+    return from < to ? from + 3 : from - 4;
+}
 constexpr move_t make_move_word(int from, int to) {
     return static_cast<move_t>(from << 6 | to);
 }

@@ -25,9 +25,7 @@ constexpr int KING_SQUARE_ATTACKED = 2;
 constexpr int SAFE_PUSH = 4;
 constexpr int SIDE_TO_MOVE = 10;
 
-constexpr bitboard_t RANK_4 = 0x000000ff00000000ULL;
-constexpr bitboard_t RANK_5 = 0x00000000ff000000ULL;
-constexpr bitboard_t BACK_RANK[2] = {0xff00000000000000ULL, 0x00000000000000ffULL};
+constexpr bitboard_t BACK_RANK[2] = {RANK_1, RANK_8};
 
 struct pawn_term_t {
     int mid, end;
@@ -110,10 +108,9 @@ int eval(const position_t &pos) {
     const bitboard_t own_pawns[2] = {pawns & pos.occ[WHITE], pawns & pos.occ[BLACK]};
     const bitboard_t pawn_att[2] = {pawn_attacks(WHITE, own_pawns[WHITE]), pawn_attacks(BLACK, own_pawns[BLACK])};
     bitboard_t push[2];
-    {
-        const bitboard_t w1 = (own_pawns[WHITE] >> 8) & empty, b1 = (own_pawns[BLACK] << 8) & empty;
-        push[WHITE] = w1 | ((w1 >> 8) & empty & RANK_4);
-        push[BLACK] = b1 | ((b1 << 8) & empty & RANK_5);
+    for (int c = WHITE; c <= BLACK; c++) {
+        const bitboard_t single = pawn_push(c, own_pawns[c]) & empty;
+        push[c] = single | (pawn_push(c, single) & empty & double_push_rank(c));
     }
 
     bitboard_t x[2], att_all[2], checks[2];

@@ -24,23 +24,6 @@ constexpr move_t QUIET_MARK = 1u << 12;
 // Origin, destination and promotion type: what a move text names.
 constexpr move_t MOVE_TEXT_BITS = 0xFFFFu & ~QUIET_MARK;
 
-constexpr bitboard_t RANK_8 = 0x00000000000000FFULL;
-constexpr bitboard_t RANK_5 = 0x00000000FF000000ULL;
-constexpr bitboard_t RANK_4 = 0x000000FF00000000ULL;
-constexpr bitboard_t RANK_1 = 0xFF00000000000000ULL;
-constexpr bitboard_t INNER_RANKS = ~(RANK_8 | RANK_1);
-
-constexpr bitboard_t promotion_rank(int side) {
-    return side == WHITE ? RANK_8 : RANK_1;
-}
-constexpr bitboard_t double_push_rank(int side) {
-    return side == WHITE ? RANK_4 : RANK_5;
-}
-
-// Squares one step forward for the side's pawns.
-constexpr bitboard_t pawn_push(int side, bitboard_t pawns) {
-    return side == WHITE ? pawns >> 8 : pawns << 8;
-}
 // Origin of a push of `step` ranks (1 or 2) onto dest.
 constexpr int push_origin(int side, int dest, int step) {
     return side == WHITE ? dest + 8 * step : dest - 8 * step;

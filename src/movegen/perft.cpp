@@ -7,11 +7,10 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/make_move.h"
-#include "movegen/check_evasions.h"
 #include "movegen/checks_and_material.h"
 #include "movegen/legality.h"
-#include "movegen/material_moves.h"
 #include "movegen/move_list.h"
+#include "movegen/position_moves.h"
 #include "movegen/quiet_moves.h"
 #include "uci/print.h"
 
@@ -187,8 +186,7 @@ bitboard_t changed_squares(const position_t &p, move_t m) {
     const int from = move_from(m), to = move_to(m), type = p.board[from] & 7;
     bitboard_t changed = bit(from) | bit(to);
     if (type == KING && (to - from == 2 || to - from == -2)) {
-        int rook = p.side == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
-        changed |= bit(rook) | bit((from + to) / 2);
+        changed |= bit(castling_rook_square(from, to)) | bit((from + to) / 2);
     } else if (type == PAWN && to == p.ep_sq) {
         changed |= bit(to ^ 8);
     }
@@ -209,16 +207,8 @@ namespace {
 // material moves followed by the quiet moves, which the cross-check then verifies.
 // Returns false when the cross-check fails.
 bool node_moves(search_data_t *sd, move_t *list, int *count, int cross_check) {
-    const position_t &p = *sd->pos;
-    if (p.in_check) {
-        check_evasion_moves(p, list, count, 1);
-        return true;
-    }
-    int quiet;
-    material_moves(p, list, count, 1);
-    quiet_moves(p, list + *count, &quiet);
-    *count += quiet;
-    return !cross_check || cross_check_ok(sd, list, *count);
+    pseudo_legal_moves(*sd->pos, list, count);
+    return !cross_check || sd->pos->in_check || cross_check_ok(sd, list, *count);
 }
 
 // Leaves one ply below the current position: its legal moves.

@@ -31,13 +31,18 @@ inline bool attacked(const position_t &p, int target, int by, bitboard_t occ) {
     return false;
 }
 
+// Corner of the rook that castles with a king move from `from` to `to` (e1/e8 only).
+inline int rook_corner(int colour, int from, int to) {
+    return colour == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
+}
+
 // Extra key parts that a move XORs in beyond the pieces it moves: the keys of EMPTY on
 // the squares that castling and en passant set, so that a from-scratch key can follow.
 inline uint64_t empty_key_extras(const position_t &before, move_t m) {
     int from = move_from(m), to = move_to(m), piece = before.board[from];
     const auto &z = shared_z_keys.z_sq;
     if ((piece & 7) == KING && (to - from == 2 || to - from == -2)) {
-        int rf = (piece >> 3) == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
+        int rf = rook_corner(piece >> 3, from, to);
         return z[rf][EMPTY] ^ z[(from + to) / 2][EMPTY];
     }
     if ((piece & 7) == PAWN && !move_promo(m) && before.board[to] == EMPTY && (to - from) % 8 != 0)
@@ -54,7 +59,7 @@ inline score_bonus_t castling_bonus(const position_t &before, move_t m) {
     int from = move_from(m), to = move_to(m), piece = before.board[from];
     if ((piece & 7) != KING || (to - from != 2 && to - from != -2)) return {0, 0};
     int colour = piece >> 3, sign = colour == WHITE ? 1 : -1;
-    int rf = colour == WHITE ? (from < to ? 63 : 56) : (from < to ? 7 : 0);
+    int rf = rook_corner(colour, from, to);
     int rook = colour * 8 + ROOK, rt = (from + to) / 2;
     return {sign * (20 - (pst_mid[rook][rt] - pst_mid[rook][rf])), -sign * (pst_end[rook][rt] - pst_end[rook][rf])};
 }
