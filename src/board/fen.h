@@ -12,7 +12,7 @@ constexpr int KEEP_GAME_KEYS = 256;
 
 // Sets sd to the position of text (placement, side, castling, en passant; the move
 // counters are not read) and applies a "moves" list that follows. With reset non-zero
-// the key table is renewed and the transposition table cleared first.
+// the key table is renewed first; the caller clears the transposition table with it.
 void read_fen(search_data_t *sd, const char *text, int reset);
 
 // Applies the move list that follows the word "moves" in text, if any.

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "search/tt.h"
 
 z_keys_t shared_z_keys;
 
@@ -50,8 +49,11 @@ void set_root_keys(search_data_t *sd) {
 }
 
 void reset_hash_key(search_data_t *sd) {
-    clear_hash_table();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    reset_hash_key_seeded(sd, static_cast<unsigned>(std::time(nullptr)));
+}
+
+void reset_hash_key_seeded(search_data_t *sd, unsigned seed) {
+    std::srand(seed);
     for (auto &square : shared_z_keys.z_sq) {
         for (uint64_t &key : square) key = draw_key();
     }

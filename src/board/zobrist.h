@@ -21,8 +21,11 @@ uint64_t position_hash_key(const position_t &pos);
 // Pawn key of a position: its pawns and kings.
 uint64_t position_phash_key(const position_t &pos);
 
-// Clears the transposition table, draws a new key table and gives the record's current
+// Draws a new key table, seeded with the time in seconds, and gives the record's current
 // position keys computed from the new table; the key history shrinks to that one key.
+// Keys and transposition table go together: whoever renews the keys clears the table.
 void reset_hash_key(search_data_t *sd);
+// The same with a given seed: the same seed always draws the same keys (bench uses it).
+void reset_hash_key_seeded(search_data_t *sd, unsigned seed);
 // Recomputes the current position's two keys from the table in force; history of one key.
 void set_root_keys(search_data_t *sd);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "board/bitboard.h"
+#include "board/clock.h"
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "movegen/checks_and_material.h"
@@ -70,12 +71,6 @@ bool cross_check_ok(search_data_t *sd, move_t *list, int count) {
     // The quiet marks were only for this comparison.
     for (int i = 0; i < count; i++) list[i] &= ~QUIET_MARK;
     return ok;
-}
-
-uint64_t now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
 }
 
 // One side's knights, bishops, rooks and queens with their attack sets under one

@@ -1,6 +1,7 @@
 // State shared by the search threads, and the per-thread records.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -29,5 +30,27 @@ extern search_info_t shared_search_info;
 extern search_data_t *threads_search_data;
 extern std::mutex mutex;
 
+// Fields that one thread writes while another reads them (done, best_depth and the other
+// published results) go through relaxed atomic references: free on x86, and no data race.
+template <typename T>
+inline T load_relaxed(const T &field) {
+    return std::atomic_ref<T>(const_cast<T &>(field)).load(std::memory_order_relaxed);
+}
+template <typename T>
+inline void store_relaxed(T &field, T value) {
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+inline bool search_done() {
+    return load_relaxed(shared_search_info.done) != 0;
+}
+// Raises the stop flag; the caller holds mutex.
+inline void set_done() {
+    store_relaxed(shared_search_info.done, 1);
+}
+
+// Resizes threads_search_data to n records and sets max_threads; false (and nothing
+// changed) when memory is short.
+bool alloc_search_records(int n);
 // Clamps n to 1..MAX_THREADS, resizes threads_search_data and prints the count in force.
 void set_max_threads(int n);

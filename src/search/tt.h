@@ -1,6 +1,7 @@
 // The transposition table shared by all search threads without locks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
@@ -28,8 +29,82 @@ struct hash_store_t {
 
 extern hash_store_t hash_store;
 
+// Bounds of an entry.
+constexpr int BOUND_EVAL = 0, BOUND_LOWER = 1, BOUND_UPPER = 2, BOUND_EXACT = 3;
+// Depth of an evaluation entry.
+constexpr int DEPTH_EVAL = -2;
+
+// A score above this is a winning mate score, one below LOSING_MATE a losing one.
+constexpr int WINNING_MATE = 29863;
+constexpr int LOSING_MATE = -29879;
+constexpr bool is_mate_score(int s) {
+    return s > WINNING_MATE || s < LOSING_MATE;
+}
+
+// Fields of a data word.
+constexpr move_t entry_move(uint64_t data) {
+    return static_cast<move_t>(data & 0xffff);
+}
+constexpr int entry_score(uint64_t data) {
+    return static_cast<int16_t>(data >> 16);
+}
+constexpr int entry_depth(uint64_t data) {
+    return static_cast<int8_t>(data >> 32);
+}
+constexpr int entry_bound(uint64_t data) {
+    return static_cast<int>((data >> 40) & 0xff);
+}
+constexpr int entry_age(uint64_t data) {
+    return static_cast<int>((data >> 48) & 0xff);
+}
+
+// Mate scores are kept relative to the node that stored them and read relative to the root.
+constexpr int score_to_entry(int s, int ply) {
+    return s > WINNING_MATE ? s + ply : s < LOSING_MATE ? s - ply : s;
+}
+constexpr int score_from_entry(int s, int ply) {
+    return s > WINNING_MATE ? s - ply : s < LOSING_MATE ? s + ply : s;
+}
+
+// What a probe found: the data word and its score converted to the probing node's ply.
+struct hash_hit_t {
+    uint64_t data;
+    int score;
+};
+
 // Sizes the table to the largest power of two of entries that fits into mb MiB, renews
-// the keys on sd and prints the size in force. Keeps the old table if memory is short.
+// the keys on sd, clears the table and prints the size in force. Keeps the old table if
+// memory is short.
 void set_hash_size(search_data_t *sd, int mb);
 // Zeroes every slot and the age.
 void clear_hash_table();
+
+inline hash_entry_t &hash_slot(uint64_t key) {
+    return hash_store.table[key & hash_store.mask];
+}
+inline uint64_t load_word(const uint64_t &w) {
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(w)).load(std::memory_order_relaxed);
+}
+inline void store_word(uint64_t &w, uint64_t v) {
+    std::atomic_ref<uint64_t>(w).store(v, std::memory_order_relaxed);
+}
+
+// Brings the slot of a key toward the cache ahead of its probe.
+inline void hash_prefetch(uint64_t key) {
+    __builtin_prefetch(&hash_slot(key));
+}
+
+// True when the current position of sd is in the table; fills hit.
+inline bool hash_probe(const search_data_t *sd, int ply, hash_hit_t &hit) {
+    const hash_entry_t &e = hash_slot(sd->hash_key);
+    uint64_t key_xor = load_word(e.key_xor), data = load_word(e.data);
+    if (data == 0 || (key_xor ^ sd->hash_key) != data) return false;
+    hit.data = data;
+    hit.score = score_from_entry(entry_score(data), ply);
+    return true;
+}
+
+// Stores a search result under the depth-and-age replacement rule.
+void hash_save(const search_data_t *sd, int ply, move_t move, int score, int depth, int bound);
+// Stores a static evaluation where it displaces no current search result.
+void hash_save_eval(const search_data_t *sd, int ply, int eval);

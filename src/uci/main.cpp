@@ -1,11 +1,21 @@
+#include <cstring>
+
+#include "search/shared_state.h"
+#include "uci/bench.h"
 #include "uci/print.h"
 #include "uci/startup.h"
 #include "uci/uci.h"
 
-int main() {
+int main(int argc, char **argv) {
     if (!init_tables()) {
         print("info string cannot allocate the pawn hash table, exiting\n");
         return 1;
+    }
+    // "marlet bench" runs the bench and exits.
+    if (argc == 2 && std::strcmp(argv[1], "bench") == 0) {
+        if (!alloc_search_records(1)) return 1;
+        bench_command();
+        return 0;
     }
     uci();
     return 0;

@@ -10,6 +10,8 @@
 #include "movegen/perft.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
+#include "uci/bench.h"
+#include "uci/go.h"
 #include "uci/print.h"
 
 search_data_t game;
@@ -24,6 +26,12 @@ void cmd_uci() {
     print("option name Hash type spin default %d min 1 max 32768\n", DEFAULT_HASH_MB);
     print("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     print("uciok\n");
+}
+
+// The start position with new keys and, as always with new keys, a cleared table.
+void new_game() {
+    clear_hash_table();
+    read_fen(&game, initial_fen, 1);
 }
 
 void cmd_position_startpos(const char *args) {
@@ -93,19 +101,24 @@ int uci_command(const char *line) {
     } else if (_cmd_cmp(&c, "quit")) {
         return 0;
     } else if (_cmd_cmp(&c, "ucinewgame")) {
-        read_fen(&game, initial_fen, 1);
+        new_game();
     } else if (_cmd_cmp(&c, "position fen")) {
         read_fen(&game, c, 0);
     } else if (_cmd_cmp(&c, "position startpos")) {
         cmd_position_startpos(c);
+    } else if (_cmd_cmp(&c, "go")) {
+        go_command(&game, c);
     } else if (_cmd_cmp(&c, "perft")) {
         perft_command(&game, c);
     } else if (_cmd_cmp(&c, "test")) {
         test_command(&game);
+        clear_hash_table();  // the test drew new keys
     } else if (_cmd_cmp(&c, "print")) {
         print_board(*game.pos);
     } else if (_cmd_cmp(&c, "eval")) {
         cmd_eval();
+    } else if (_cmd_cmp(&c, "bench")) {
+        bench_command();
     } else if (_cmd_cmp(&c, "setoption name Hash value")) {
         cmd_setoption_hash(c);
     } else if (_cmd_cmp(&c, "setoption name Threads value")) {
@@ -119,7 +132,7 @@ void uci() {
     threads_search_data = nullptr;
     set_max_threads(1);
     set_hash_size(&game, DEFAULT_HASH_MB);
-    read_fen(&game, initial_fen, 1);
+    new_game();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
     static char line[LINE_BUFFER_SIZE];

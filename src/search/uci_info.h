@@ -1,0 +1,18 @@
+// Progress output: the "info" lines a front end reads while the engine thinks.
+#pragma once
+
+#include "board/types.h"
+
+// Prints one line with the published best move's depth and score, the nodes of all
+// threads, the time since the search started, the speed and the move.
+void uci_info();
+
+// "mate N" (in moves, negative when the engine is mated) or "cp N" for a score.
+void score_text(int score, char *out, int size);
+
+// The move as coordinate text ("e2e4", "b7b8n"), "(none)" without a move. The text lives
+// in one static buffer, valid until the next call.
+const char *move_to_str(move_t move);
+
+// Switched off by bench, which reports one line per position instead.
+extern bool progress_output;
