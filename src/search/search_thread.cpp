@@ -16,7 +16,34 @@ bool soft_limit_passed() {
     return limit != 0 && now_ms() - si.time_start >= limit;
 }
 
+// One iteration in aspiration windows; prev becomes its score. False when the search
+// was stopped, and then the iteration's result is thrown away.
+bool search_depth(search_data_t *sd, int d, int &prev) {
+    window_t w = first_window(prev, d);
+    for (;;) {
+        const int r = pvs(sd, 1, 1, w.alpha, w.beta, d, 0, 0, 0);
+        if (search_done()) return false;
+        prev = r;
+        if (iteration_finished(w, r)) return true;
+    }
+}
+
 }  // namespace
+
+window_t first_window(int prev, int d) {
+    const int delta = d < 4 ? 30000 : 10;
+    return {std::max(prev - delta, -30000), std::min(prev + delta, 30000), delta};
+}
+
+bool iteration_finished(window_t &w, int r) {
+    if (r > w.alpha && r < w.beta) return true;
+    w.delta *= 2;
+    if (r <= w.alpha)
+        w.alpha = std::max(r - w.delta, -30000);
+    else
+        w.beta = std::min(r + w.delta, 30000);
+    return w.delta > 30000;
+}
 
 void publish_root_move(move_t m, int r, int d) {
     search_info_t &si = shared_search_info;
@@ -42,25 +69,9 @@ void search_thread(search_data_t *sd) {
             c = ++si.depth_count[d];
         }
         if (sd->thread_id != 0 && d > 1 && d < si.max_depth && c > skip_limit) continue;
-        int delta = d < 4 ? 30000 : 10;
-        int alpha = std::max(prev - delta, -30000), beta = std::min(prev + delta, 30000);
-        for (;;) {
-            const int r = pvs(sd, 1, 1, alpha, beta, d, 0, 0, 0);
-            if (search_done()) goto finished;
-            prev = r;
-            delta *= 2;
-            if (r <= alpha) {
-                alpha = std::max(r - delta, -30000);
-            } else if (r < beta) {
-                break;
-            } else {
-                beta = std::min(r + delta, 30000);
-            }
-            if (delta > 30000) break;
-        }
+        if (!search_depth(sd, d, prev)) break;
         if (sd->thread_id == 0 && d > 3 && soft_limit_passed()) break;
     }
-finished:
     if (sd->thread_id == 0) {
         std::lock_guard<std::mutex> lock(mutex);
         set_done();

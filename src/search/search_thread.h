@@ -10,6 +10,16 @@ void search_thread(search_data_t *sd);
 // Thread 0's root found m with score r at iteration depth d: the new best move.
 void publish_root_move(move_t m, int r, int d);
 
+// The aspiration window of one iteration: the full window below depth 4, else +-10
+// around the previous score, widened on the failing side after each failure.
+struct window_t {
+    int alpha, beta, delta;
+};
+window_t first_window(int prev, int d);
+// Takes the root's result r in window w: true when the iteration is finished (r inside
+// the window, or the half-width has passed 30000); else w becomes the next window.
+bool iteration_finished(window_t &w, int r);
+
 // How many threads may begin one iteration depth before the others skip it.
 constexpr int thread_skip_limit(int max_threads) {
     return max_threads <= 2 ? 2 : (max_threads + 1) / 2;

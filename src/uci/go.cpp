@@ -64,7 +64,6 @@ void sleep_ms(long ms) {
 
 void prepare_record(search_data_t &sd, int id, const search_data_t &game) {
     sd.thread_id = id;
-    sd.nodes = 0;
     sd.pos = &sd.pos_stack[0];
     sd.pos_stack[0] = *game.pos;
     sd.hash_key = game.hash_key;
@@ -79,6 +78,9 @@ void prepare_record(search_data_t &sd, int id, const search_data_t &game) {
 // Starts thread 0 .. max_threads - 1 and returns how many started.
 int start_threads(const search_data_t &game) {
     const int n = shared_search_info.max_threads;
+    // Thread 0 sums every record's counter as soon as it publishes, before the later
+    // records are prepared: none may show the last search's count.
+    for (int i = 0; i < n; i++) store_nodes(threads_search_data[i], 0);
     for (int i = 0; i < n; i++) {
         search_data_t &sd = threads_search_data[i];
         prepare_record(sd, i, game);

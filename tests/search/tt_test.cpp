@@ -1,0 +1,116 @@
+// The transposition table: packing, replacement, mate scores and age.
+#include <gtest/gtest.h>
+
+#include "search/search_fixture.h"
+#include "search/tt.h"
+
+namespace {
+
+// Two records whose keys share one slot: B's key is A's plus the table size.
+struct TableTest : testing::Test {
+    search_data_t a{}, b{};
+    void SetUp() override {
+        ready_search_state();
+        a.hash_key = 0x123456789abcULL;
+        b.hash_key = a.hash_key + hash_store.mask + 1;
+        hash_store.age = 1;
+    }
+    static uint64_t slot_data(const search_data_t &sd) { return hash_slot(sd.hash_key).data; }
+    static bool found(const search_data_t &sd, hash_hit_t &hit, int ply = 0) { return hash_probe(&sd, ply, hit); }
+};
+
+TEST_F(TableTest, SizesAreTheLargestPowerOfTwoOfEntriesThatFits) {
+    search_data_t sd{};
+    set_hash_size(&sd, 100);
+    EXPECT_EQ(hash_store.size, 64ULL << 20);
+    EXPECT_EQ(hash_store.mask + 1, 4194304u);
+    set_hash_size(&sd, 1);
+    EXPECT_EQ(hash_store.mask + 1, 65536u);
+}
+
+TEST_F(TableTest, ZeroedTableFindsNothingEvenForKeyZero) {
+    search_data_t zero{};
+    hash_hit_t hit;
+    EXPECT_FALSE(found(zero, hit));
+    EXPECT_FALSE(found(a, hit));
+}
+
+TEST_F(TableTest, PacksEveryFieldAndKeepsTheTopByte) {
+    hash_slot(a.hash_key).data = 0xAB00000000000000ULL;  // a foreign top byte
+    hash_save(&a, 0, 0xFFFF1234u, -150, -1, BOUND_EXACT);
+    const uint64_t d = slot_data(a);
+    EXPECT_EQ(d >> 56, 0xABu);
+    EXPECT_EQ(entry_move(d), 0x1234u);
+    EXPECT_EQ(entry_score(d), -150);
+    EXPECT_EQ(entry_depth(d), -1);
+    EXPECT_EQ(entry_bound(d), BOUND_EXACT);
+    EXPECT_EQ(entry_age(d), 1);
+    EXPECT_EQ(hash_slot(a.hash_key).key_xor, d ^ a.hash_key);
+    hash_hit_t hit;
+    ASSERT_TRUE(found(a, hit));
+    EXPECT_EQ(hit.data, d);
+    EXPECT_FALSE(found(b, hit));
+}
+
+TEST_F(TableTest, DeeperOrSameDepthOrOlderReplaces) {
+    hash_hit_t hit;
+    hash_save(&a, 0, 0x111, 10, 7, BOUND_LOWER);
+    hash_save(&b, 0, 0x222, 20, 5, BOUND_LOWER);
+    EXPECT_TRUE(found(a, hit)) << "a shallower result of another position replaced a deeper one";
+    hash_save(&b, 0, 0x222, 20, 7, BOUND_LOWER);
+    EXPECT_TRUE(found(b, hit));
+    hash_save(&a, 0, 0x111, 10, 2, BOUND_UPPER);  // shallower, same search: dropped
+    EXPECT_TRUE(found(b, hit));
+    hash_store.age++;
+    hash_save(&a, 0, 0x111, 10, 1, BOUND_UPPER);
+    EXPECT_TRUE(found(a, hit));
+    // The same position is always overwritten, even by a shallower result.
+    hash_save(&a, 0, 0x333, 30, 0, BOUND_EXACT);
+    ASSERT_TRUE(found(a, hit));
+    EXPECT_EQ(entry_move(hit.data), 0x333u);
+}
+
+TEST_F(TableTest, EvaluationEntriesNeverDisplaceCurrentResults) {
+    hash_hit_t hit;
+    hash_save(&a, 0, 0x111, 10, -1, BOUND_UPPER);
+    hash_save_eval(&b, 0, 55);
+    EXPECT_TRUE(found(a, hit)) << "an evaluation replaced a current search result";
+    hash_store.age++;
+    hash_save_eval(&b, 0, 55);
+    ASSERT_TRUE(found(b, hit));
+    EXPECT_EQ(hit.score, 55);
+    EXPECT_EQ(entry_depth(hit.data), DEPTH_EVAL);
+    EXPECT_EQ(entry_bound(hit.data), BOUND_EVAL);
+    EXPECT_EQ(entry_move(hit.data), 0u);
+    hash_save_eval(&a, 0, 66);  // another evaluation entry of this search gives way
+    EXPECT_TRUE(found(a, hit));
+    hash_save(&b, 0, 0x222, 20, -1, BOUND_LOWER);  // any search result replaces it
+    EXPECT_TRUE(found(b, hit));
+}
+
+TEST_F(TableTest, MateScoresAreStoredRelativeToTheNode) {
+    hash_hit_t hit;
+    hash_save(&a, 4, 0, 29990, 3, BOUND_EXACT);
+    EXPECT_EQ(entry_score(slot_data(a)), 29994);
+    ASSERT_TRUE(found(a, hit, 6));
+    EXPECT_EQ(hit.score, 29988);
+    hash_save(&a, 4, 0, -29990, 3, BOUND_EXACT);
+    EXPECT_EQ(entry_score(slot_data(a)), -29994);
+    ASSERT_TRUE(found(a, hit, 6));
+    EXPECT_EQ(hit.score, -29988);
+    for (int s : {150, 29863, -29879}) {
+        hash_save(&a, 4, 0, s, 3, BOUND_EXACT);
+        ASSERT_TRUE(found(a, hit, 6));
+        EXPECT_EQ(hit.score, s) << "a score that is no mate score changed";
+    }
+}
+
+TEST_F(TableTest, AgeWrapsAfter256Searches) {
+    hash_hit_t hit;
+    hash_save(&a, 0, 0x111, 10, 7, BOUND_LOWER);
+    hash_store.age += 256;
+    hash_save(&b, 0, 0x222, 20, 5, BOUND_LOWER);
+    EXPECT_TRUE(found(a, hit)) << "an entry 256 searches old counts as current";
+}
+
+}  // namespace
