@@ -14,8 +14,9 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# Builds and runs every test: the Release build (with the engine's own self-test) and
-# the address/undefined-behaviour sanitizer build.
+# Builds and runs every test: the Release build (with the engine's own self-test and the
+# bench signature), the address/undefined-behaviour sanitizer build, and the
+# multi-thread searches under the thread sanitizer.
 test: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
@@ -23,6 +24,9 @@ test: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS) --target marlet marlet_tests
+	ctest --preset tsan -j $(JOBS) -R '^ThreadedSearch\.'
 
 bench: build
 	./build/release/bench/marlet_bench

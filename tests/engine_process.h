@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,8 @@
 
 class engine_process_t {
 public:
-    engine_process_t() {
+    // With address_space set, the engine runs under that limit of virtual memory (bytes).
+    explicit engine_process_t(rlim_t address_space = 0) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -21,6 +23,10 @@ public:
             dup2(in[0], 0);
             dup2(out[1], 1);
             close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+            if (address_space) {
+                rlimit limit{address_space, address_space};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             execl(MARLET_BINARY, MARLET_BINARY, static_cast<char *>(nullptr));
             _exit(127);
         }

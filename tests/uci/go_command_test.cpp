@@ -1,0 +1,218 @@
+// Transcript tests of the go command: the real binary, its progress lines and its reply.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "engine_process.h"
+#include "movegen/position_moves.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+const std::regex INFO_LINE(
+    R"(info depth (\d+) score (cp -?\d+|mate -?\d+) nodes \d+ time \d+ nps \d+ pv ([a-h][1-8][a-h][1-8][nbrq]?))");
+
+// The progress lines and the reply of one search, checked for their exact form.
+struct search_output_t {
+    std::vector<std::smatch> infos;
+    std::vector<std::string> info_lines;
+    std::string bestmove;
+};
+
+search_output_t parse_search(const std::string &output) {
+    search_output_t s;
+    s.info_lines = lines_of(output);
+    EXPECT_FALSE(s.info_lines.empty());
+    if (s.info_lines.empty()) return s;
+    std::string last = s.info_lines.back();
+    s.info_lines.pop_back();
+    EXPECT_EQ(last.rfind("bestmove ", 0), 0u) << last;
+    s.bestmove = last.substr(9);
+    for (const std::string &line : s.info_lines) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(line, m, INFO_LINE)) << line;
+        s.infos.push_back(m);
+    }
+    return s;
+}
+
+bool legal_in(const std::string &fen, const std::string &move) {
+    static search_data_t sd;
+    read_fen(&sd, fen.c_str(), 0);
+    return position_move_allowed(*sd.pos, parse_move_text(move.c_str(), static_cast<int>(move.size())));
+}
+
+const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+TEST(GoCommand, DepthFiveEndsWithOneMoreInfoLineAndALegalMove) {
+    engine_run_t run = run_engine("go depth 5\n");
+    EXPECT_EQ(run.exit_status, 0);
+    search_output_t s = parse_search(run.output);
+    ASSERT_GE(s.info_lines.size(), 2u);
+    const std::string &before = s.info_lines[s.info_lines.size() - 2], &after = s.info_lines.back();
+    std::smatch b, a;
+    ASSERT_TRUE(std::regex_match(before, b, INFO_LINE));
+    ASSERT_TRUE(std::regex_match(after, a, INFO_LINE));
+    EXPECT_EQ(b[1], "5");
+    EXPECT_EQ(a[1], b[1]);
+    EXPECT_EQ(a[2], b[2]);
+    EXPECT_EQ(a[3], b[3]);
+    EXPECT_EQ(s.bestmove, a[3].str());
+    EXPECT_TRUE(legal_in(START_FEN, s.bestmove)) << s.bestmove;
+}
+
+TEST(GoCommand, NoLegalMoveGivesDepthZeroAndNone) {
+    for (const char *fen : {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", "7k/5Q2/6K1/8/8/8/8/8 b - -"}) {
+        engine_run_t run = run_engine(std::string("position fen ") + fen + "\ngo depth 4\n");
+        std::vector<std::string> lines = lines_of(run.output);
+        ASSERT_EQ(lines.size(), 2u) << run.output;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(info depth 0 score cp 0 nodes 0 time \d+ nps 0 pv \(none\))")))
+            << lines[0];
+        EXPECT_EQ(lines[1], "bestmove (none)");
+    }
+}
+
+TEST(GoCommand, MateInOneIsReportedAsMateOne) {
+    engine_run_t run = run_engine("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo depth 4\n");
+    search_output_t s = parse_search(run.output);
+    ASSERT_FALSE(s.infos.empty());
+    EXPECT_EQ(s.infos.back()[2], "mate 1");
+    EXPECT_EQ(s.bestmove, "a1a8");
+}
+
+// Black's Kh8 would repeat the position of four plies before, which the game's moves hold:
+// with a queen down that draw is Black's best. Set up without the moves it is no draw.
+TEST(GoCommand, RepetitionThroughTheGameMoves) {
+    engine_run_t run = run_engine("position fen 7k/8/8/8/8/8/8/K2Q4 w - - moves a1b1 h8g8 b1a1\ngo depth 1\n");
+    search_output_t s = parse_search(run.output);
+    ASSERT_FALSE(s.infos.empty());
+    EXPECT_EQ(s.bestmove, "g8h8");
+    EXPECT_EQ(s.infos.back()[2], "cp 0");
+    engine_run_t fresh = run_engine("position fen 6k1/8/8/8/8/8/8/K2Q4 b - -\ngo depth 1\n");
+    search_output_t f = parse_search(fresh.output);
+    ASSERT_FALSE(f.infos.empty());
+    EXPECT_NE(f.infos.back()[2], "cp 0");
+}
+
+TEST(GoCommand, PositionsWithoutBothKingsOrWithTheWrongSideInCheckAreRefused) {
+    const std::string refusal =
+        "info string go needs both kings on the board and the side not to move out of check\nbestmove (none)\n";
+    engine_run_t run = run_engine(
+        "position fen 8/8/8/8/8/8/8/K7 w - -\ngo depth 3\n"
+        "position fen k7/8/8/8/8/8/8/8 b - -\ngo\n"
+        "position fen 8/8/8/8/8/8/8/8 w - -\ngo wtime 1000\n"
+        "position fen 4k3/4R3/8/8/8/8/8/4K3 w - -\ngo depth 3\n");
+    EXPECT_EQ(run.output, refusal + refusal + refusal + refusal);
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+// Every odd value leaves all limits finite: each line is answered with a legal move.
+TEST(GoCommand, MalformedLimitsStillEndWithAMove) {
+    const char *lines[] = {"go movetime -5", "go wtime -1000 btime -1000", "go winc -100000 wtime 1000 movestogo -3",
+                           "go depth",       "go depth abc",              "go movetime",
+                           "go infinite",    "go wtime",                  "go depth -7 movetime 30",
+                           "go movestogo 0 wtime 500", "go ponder searchmoves e2e4"};
+    std::string input;
+    for (const char *line : lines) input += std::string(line) + "\n";
+    engine_run_t run = run_engine(input);
+    EXPECT_EQ(run.exit_status, 0);
+    int replies = 0;
+    for (const std::string &line : lines_of(run.output)) {
+        if (line.rfind("bestmove ", 0) != 0) continue;
+        replies++;
+        EXPECT_TRUE(legal_in(START_FEN, line.substr(9))) << line;
+    }
+    EXPECT_EQ(replies, static_cast<int>(std::size(lines)));
+}
+
+TEST(GoCommand, ManyThreadsWithTinyAndLargeTables) {
+    engine_run_t run = run_engine(
+        "setoption name Threads value 128\nsetoption name Hash value 1\ngo depth 6\n"
+        "setoption name Hash value 1024\nposition startpos moves d2d4\ngo depth 6\n");
+    EXPECT_EQ(run.exit_status, 0);
+    std::vector<std::string> replies;
+    for (const std::string &line : lines_of(run.output))
+        if (line.rfind("bestmove ", 0) == 0) replies.push_back(line.substr(9));
+    ASSERT_EQ(replies.size(), 2u) << run.output;
+    EXPECT_TRUE(legal_in(START_FEN, replies[0])) << replies[0];
+    EXPECT_TRUE(legal_in(START_FEN + " moves d2d4", replies[1])) << replies[1];
+}
+
+// The same search twice with one thread: a new game clears the table in between and,
+// drawn within the same second, gives the same keys, so the tree is the same.
+TEST(GoCommand, SecondIdenticalSearchSearchesTheSameTree) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+        engine_run_t run = run_engine(
+            "ucinewgame\nposition startpos moves e2e4 e7e5\ngo depth 7\n"
+            "ucinewgame\nposition startpos moves e2e4 e7e5\ngo depth 7\n");
+        std::vector<std::string> nodes;
+        for (const std::string &line : lines_of(run.output)) {
+            std::smatch m;
+            if (std::regex_search(line, m, std::regex(R"(^info depth (\d+) .* nodes (\d+) )")))
+                nodes.push_back(m[1].str() + ":" + m[2].str());
+        }
+        ASSERT_EQ(nodes.size() % 2, 0u);
+        std::vector<std::string> first(nodes.begin(), nodes.begin() + nodes.size() / 2);
+        std::vector<std::string> second(nodes.begin() + nodes.size() / 2, nodes.end());
+        first.pop_back();  // the node count of the last line depends on when it is read
+        second.pop_back();
+        if (first == second) return;  // else the two key draws fell into two seconds
+    }
+    ADD_FAILURE() << "two identical searches differed three times";
+}
+
+}  // namespace
+
+namespace {
+
+// Several threads through every kind of limit; under the thread sanitizer a data race
+// makes the engine exit with a non-zero status.
+TEST(ThreadedSearch, FourThreadsUnderEveryLimit) {
+    engine_run_t run = run_engine(
+        "setoption name Threads value 4\nposition startpos moves e2e4 c7c5\ngo depth 7\n"
+        "go movetime 200\nposition startpos moves d2d4\ngo wtime 2000 btime 2000 winc 20 binc 20\n"
+        "setoption name Threads value 3\nposition fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo depth 6\n");
+    EXPECT_EQ(run.exit_status, 0);
+    std::vector<std::string> replies;
+    for (const std::string &line : lines_of(run.output))
+        if (line.rfind("bestmove ", 0) == 0) replies.push_back(line.substr(9));
+    ASSERT_EQ(replies.size(), 4u) << run.output;
+    EXPECT_TRUE(legal_in(START_FEN + " moves e2e4 c7c5", replies[0]));
+    EXPECT_TRUE(legal_in(START_FEN + " moves e2e4 c7c5", replies[1]));
+    EXPECT_TRUE(legal_in(START_FEN + " moves d2d4", replies[2]));
+    EXPECT_EQ(replies[3], "a1a8");
+}
+
+// Thread stacks need address space: under a limit that holds far fewer than 128 stacks,
+// the threads that started search and one line says so.
+TEST(GoCommand, ThreadsThatCannotStartAreReportedAndLeftOut) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
+    engine_process_t engine(400ULL << 20);
+    engine.send("setoption name Hash value 1\nsetoption name Threads value 128\ngo depth 6\nquit\n");
+    engine.close_input();
+    std::string output = engine.read_all();
+    EXPECT_EQ(engine.wait_exit(), 0);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(info string started (\d+) of 128 search threads; searching with (\d+)\n)")))
+        << output;
+    EXPECT_GT(std::stoi(m[1]), 0);
+    EXPECT_LT(std::stoi(m[1]), 128);
+    EXPECT_NE(output.find("\nbestmove "), std::string::npos);
+    EXPECT_EQ(output.find("bestmove (none)"), std::string::npos);
+#endif
+}
+
+}  // namespace
