@@ -35,6 +35,10 @@ int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply) {
     const int nd = qdepth == 0 || pos.in_check ? 0 : -1;
     // Deeper than the first ply a lone thread gains too little from the table to pay for it.
     const bool use_table = nd == 0 || shared_search_info.max_threads > 1;
+    // The evaluation is computed before the probe reads its slot, so that the slot's
+    // memory arrives while eval works; eval has no effect on results (its pawn hash
+    // gives the same terms on a hit as on a miss), so a cut-off only wastes it.
+    const int e = pos.in_check ? 0 : eval(pos);
     move_t hash_move = 0;
     hash_hit_t hit;
     if (use_table && hash_probe(sd, ply, hit) && entry_depth(hit.data) >= nd) {
@@ -46,7 +50,6 @@ int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply) {
 
     int best;
     if (!pos.in_check) {
-        const int e = eval(pos);
         if (e >= beta) return e;
         alpha = std::max(alpha, e);
         best = e;
