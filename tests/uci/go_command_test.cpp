@@ -47,6 +47,14 @@ search_output_t parse_search(const std::string &output) {
     return s;
 }
 
+// The moves of every "bestmove" line, in order.
+std::vector<std::string> bestmoves_of(const std::string &output) {
+    std::vector<std::string> moves;
+    for (const std::string &line : lines_of(output))
+        if (line.rfind("bestmove ", 0) == 0) moves.push_back(line.substr(9));
+    return moves;
+}
+
 bool legal_in(const std::string &fen, const std::string &move) {
     static search_data_t sd;
     read_fen(&sd, fen.c_str(), 0);
@@ -127,13 +135,9 @@ TEST(GoCommand, MalformedLimitsStillEndWithAMove) {
     for (const char *line : lines) input += std::string(line) + "\n";
     engine_run_t run = run_engine(input);
     EXPECT_EQ(run.exit_status, 0);
-    int replies = 0;
-    for (const std::string &line : lines_of(run.output)) {
-        if (line.rfind("bestmove ", 0) != 0) continue;
-        replies++;
-        EXPECT_TRUE(legal_in(START_FEN, line.substr(9))) << line;
-    }
-    EXPECT_EQ(replies, static_cast<int>(std::size(lines)));
+    std::vector<std::string> replies = bestmoves_of(run.output);
+    for (const std::string &move : replies) EXPECT_TRUE(legal_in(START_FEN, move)) << move;
+    EXPECT_EQ(replies.size(), std::size(lines));
 }
 
 TEST(GoCommand, ManyThreadsWithTinyAndLargeTables) {
@@ -141,9 +145,7 @@ TEST(GoCommand, ManyThreadsWithTinyAndLargeTables) {
         "setoption name Threads value 128\nsetoption name Hash value 1\ngo depth 6\n"
         "setoption name Hash value 1024\nposition startpos moves d2d4\ngo depth 6\n");
     EXPECT_EQ(run.exit_status, 0);
-    std::vector<std::string> replies;
-    for (const std::string &line : lines_of(run.output))
-        if (line.rfind("bestmove ", 0) == 0) replies.push_back(line.substr(9));
+    std::vector<std::string> replies = bestmoves_of(run.output);
     ASSERT_EQ(replies.size(), 2u) << run.output;
     EXPECT_TRUE(legal_in(START_FEN, replies[0])) << replies[0];
     EXPECT_TRUE(legal_in(START_FEN + " moves d2d4", replies[1])) << replies[1];
@@ -184,9 +186,7 @@ TEST(ThreadedSearch, FourThreadsUnderEveryLimit) {
         "go movetime 200\nposition startpos moves d2d4\ngo wtime 2000 btime 2000 winc 20 binc 20\n"
         "setoption name Threads value 3\nposition fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo depth 6\n");
     EXPECT_EQ(run.exit_status, 0);
-    std::vector<std::string> replies;
-    for (const std::string &line : lines_of(run.output))
-        if (line.rfind("bestmove ", 0) == 0) replies.push_back(line.substr(9));
+    std::vector<std::string> replies = bestmoves_of(run.output);
     ASSERT_EQ(replies.size(), 4u) << run.output;
     EXPECT_TRUE(legal_in(START_FEN + " moves e2e4 c7c5", replies[0]));
     EXPECT_TRUE(legal_in(START_FEN + " moves e2e4 c7c5", replies[1]));
