@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 
-
 z_keys_t shared_z_keys;
 
 namespace {

@@ -72,8 +72,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
             if (entry_move(hit.data) & LOW_BITS) node.hash_move = entry_move(hit.data);
             const int s = hit.score, bound = entry_bound(hit.data);
             if (!pv && entry_depth(hit.data) >= depth &&
-                ((bound == BOUND_LOWER && s >= beta) || (bound == BOUND_UPPER && s <= alpha) ||
-                 bound == BOUND_EXACT)) {
+                ((bound == BOUND_LOWER && s >= beta) || (bound == BOUND_UPPER && s <= alpha) || bound == BOUND_EXACT)) {
                 update_hash_cutoff(sd, node.hash_move, bound, ply, depth);
                 return s;
             }

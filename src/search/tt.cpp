@@ -11,8 +11,7 @@ hash_store_t hash_store;
 namespace {
 
 uint64_t pack(uint64_t old, move_t move, int score, int depth, int bound) {
-    return (old & 0xff00000000000000ULL) | (move & 0xffff) |
-           static_cast<uint64_t>(static_cast<uint16_t>(score)) << 16 |
+    return (old & 0xff00000000000000ULL) | (move & 0xffff) | static_cast<uint64_t>(static_cast<uint16_t>(score)) << 16 |
            static_cast<uint64_t>(static_cast<uint8_t>(depth)) << 32 | static_cast<uint64_t>(bound & 0xff) << 40 |
            static_cast<uint64_t>(hash_store.age & 0xff) << 48;
 }

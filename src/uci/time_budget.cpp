@@ -33,7 +33,8 @@ time_budget_t compute_time_budget(const go_request_t &go) {
     const int64_t budget = remaining / mtg + inc;
     for (int j = 0; j < 10; j++) {
         const double x = (j * 0.7 / 9 + 0.5) * static_cast<double>(budget);
-        b.time_checkpoints[j] = x < static_cast<double>(remaining) ? static_cast<uint64_t>(x) : static_cast<uint64_t>(remaining);
+        b.time_checkpoints[j] =
+            x < static_cast<double>(remaining) ? static_cast<uint64_t>(x) : static_cast<uint64_t>(remaining);
     }
     b.max_time = static_cast<uint64_t>(std::min(remaining / std::min<int64_t>(mtg, 3) + inc, remaining));
     return b;

@@ -14,7 +14,7 @@ struct go_request_t {
 
 struct time_budget_t {
     int max_depth;
-    uint64_t max_time;             // hard limit, milliseconds since the start of the search
+    uint64_t max_time;              // hard limit, milliseconds since the start of the search
     uint64_t time_checkpoints[10];  // soft limits, 0 = none
 };
 

@@ -1,4 +1,6 @@
 // The staged move picker, its scores and the history, killer and counter-move updates.
+#include "search/picker.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "movegen/movegen_helpers.h"
 #include "movegen/quiet_moves.h"
 #include "search/history.h"
-#include "search/picker.h"
 #include "search/search_fixture.h"
 
 namespace {

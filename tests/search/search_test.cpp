@@ -36,8 +36,8 @@ int search_node(search_data_t *sd, const node_case_t &c) {
     return r;
 }
 
-constexpr const char *MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - -";      // black is mated
-constexpr const char *STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - -";   // black has no move
+constexpr const char *MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - -";    // black is mated
+constexpr const char *STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - -";  // black has no move
 constexpr const char *KING_KNIGHT = "8/8/3k4/8/8/8/4N3/4K3 w - -";
 
 TEST(SearchNodes, KnownScores) {
@@ -209,9 +209,9 @@ TEST(ProgressOutput, ScoreAndMoveText) {
     const struct {
         int score;
         const char *text;
-    } scores[] = {{0, "cp 0"},          {29863, "cp 29863"},   {29864, "mate 68"}, {-29879, "cp -29879"},
-                  {-29880, "mate -60"}, {29999, "mate 1"},     {29997, "mate 2"},  {-29998, "mate -1"},
-                  {-29990, "mate -5"}};
+    } scores[] = {{0, "cp 0"},           {29863, "cp 29863"},  {29864, "mate 68"},
+                  {-29879, "cp -29879"}, {-29880, "mate -60"}, {29999, "mate 1"},
+                  {29997, "mate 2"},     {-29998, "mate -1"},  {-29990, "mate -5"}};
     for (const auto &s : scores) {
         char text[32];
         score_text(s.score, text, sizeof text);
@@ -226,8 +226,7 @@ TEST(ProgressOutput, ScoreAndMoveText) {
 // With one thread and fixed keys a search is repeatable, and the go command leaves the
 // game record as it was: same position, same keys.
 TEST(RootSearch, RepeatableAndLeavesTheGameRecord) {
-    const char *game_text =
-        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - moves f1b5 g8f6 e1g1 f6e4";
+    const char *game_text = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - moves f1b5 g8f6 e1g1 f6e4";
     search_record_t game{game_text};
     reset_hash_key_seeded(game.get(), 12345);
     read_fen(game.get(), game_text, 0);

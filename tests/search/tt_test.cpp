@@ -1,8 +1,9 @@
 // The transposition table: packing, replacement, mate scores and age.
+#include "search/tt.h"
+
 #include <gtest/gtest.h>
 
 #include "search/search_fixture.h"
-#include "search/tt.h"
 
 namespace {
 

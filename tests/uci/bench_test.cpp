@@ -1,4 +1,6 @@
 // bench leaves everything as it found it: keys, table, thread count and game record.
+#include "uci/bench.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "board/fen.h"
 #include "board/zobrist.h"
 #include "search/search_fixture.h"
-#include "uci/bench.h"
 #include "uci/uci.h"
 
 namespace {

@@ -85,7 +85,8 @@ TEST(GoCommand, NoLegalMoveGivesDepthZeroAndNone) {
         engine_run_t run = run_engine(std::string("position fen ") + fen + "\ngo depth 4\n");
         std::vector<std::string> lines = lines_of(run.output);
         ASSERT_EQ(lines.size(), 2u) << run.output;
-        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(info depth 0 score cp 0 nodes 0 time \d+ nps 0 pv \(none\))")))
+        EXPECT_TRUE(
+            std::regex_match(lines[0], std::regex(R"(info depth 0 score cp 0 nodes 0 time \d+ nps 0 pv \(none\))")))
             << lines[0];
         EXPECT_EQ(lines[1], "bestmove (none)");
     }
@@ -127,10 +128,17 @@ TEST(GoCommand, PositionsWithoutBothKingsOrWithTheWrongSideInCheckAreRefused) {
 
 // Every odd value leaves all limits finite: each line is answered with a legal move.
 TEST(GoCommand, MalformedLimitsStillEndWithAMove) {
-    const char *lines[] = {"go movetime -5", "go wtime -1000 btime -1000", "go winc -100000 wtime 1000 movestogo -3",
-                           "go depth",       "go depth abc",              "go movetime",
-                           "go infinite",    "go wtime",                  "go depth -7 movetime 30",
-                           "go movestogo 0 wtime 500", "go ponder searchmoves e2e4"};
+    const char *lines[] = {"go movetime -5",
+                           "go wtime -1000 btime -1000",
+                           "go winc -100000 wtime 1000 movestogo -3",
+                           "go depth",
+                           "go depth abc",
+                           "go movetime",
+                           "go infinite",
+                           "go wtime",
+                           "go depth -7 movetime 30",
+                           "go movestogo 0 wtime 500",
+                           "go ponder searchmoves e2e4"};
     std::string input;
     for (const char *line : lines) input += std::string(line) + "\n";
     engine_run_t run = run_engine(input);
@@ -206,7 +214,8 @@ TEST(GoCommand, ThreadsThatCannotStartAreReportedAndLeftOut) {
     std::string output = engine.read_all();
     EXPECT_EQ(engine.wait_exit(), 0);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(info string started (\d+) of 128 search threads; searching with (\d+)\n)")))
+    ASSERT_TRUE(std::regex_search(
+        output, m, std::regex(R"(info string started (\d+) of 128 search threads; searching with (\d+)\n)")))
         << output;
     EXPECT_GT(std::stoi(m[1]), 0);
     EXPECT_LT(std::stoi(m[1]), 128);

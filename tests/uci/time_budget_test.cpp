@@ -1,4 +1,6 @@
 // The time budget of a go command, and how a go line is read into it.
+#include "uci/time_budget.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,7 +8,6 @@
 
 #include "board/types.h"
 #include "uci/go.h"
-#include "uci/time_budget.h"
 
 namespace {
 
