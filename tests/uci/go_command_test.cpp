@@ -208,6 +208,11 @@ TEST(GoCommand, ThreadsThatCannotStartAreReportedAndLeftOut) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
 #else
+    // Thread stacks take the stack limit's size (32 MB when it is unlimited).
+    rlimit stack{};
+    getrlimit(RLIMIT_STACK, &stack);
+    if (stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < (4ULL << 20))
+        GTEST_SKIP() << "thread stacks this small all fit under the limit";
     engine_process_t engine(400ULL << 20);
     engine.send("setoption name Hash value 1\nsetoption name Threads value 128\ngo depth 6\nquit\n");
     engine.close_input();
