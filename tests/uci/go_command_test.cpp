@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,29 +19,60 @@ std::vector<std::string> lines_of(const std::string &text) {
     return lines;
 }
 
-const std::regex INFO_LINE(
-    R"(info depth (\d+) score (cp -?\d+|mate -?\d+) nodes \d+ time \d+ nps \d+ pv ([a-h][1-8][a-h][1-8][nbrq]?))");
+bool all_digits(const std::string &t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool is_move_text(const std::string &t) {
+    return (t.size() == 4 || (t.size() == 5 && std::string("nbrq").find(t[4]) != std::string::npos)) && t[0] >= 'a' &&
+           t[0] <= 'h' && t[1] >= '1' && t[1] <= '8' && t[2] >= 'a' && t[2] <= 'h' && t[3] >= '1' && t[3] <= '8';
+}
+
+// One progress line, read field by field; ok only when it has exactly the form
+// "info depth D score (cp|mate) S nodes N time T nps X pv MOVE" with single blanks.
+struct info_t {
+    bool ok = false;
+    std::string depth, score, nodes, pv;
+};
+
+info_t parse_info(const std::string &line) {
+    std::vector<std::string> t;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) t.push_back(word);
+    info_t info;
+    std::string joined;
+    for (const std::string &word : t) joined += (joined.empty() ? "" : " ") + word;
+    if (t.size() != 14 || joined != line || t[0] != "info" || t[1] != "depth" || !all_digits(t[2]) || t[3] != "score" ||
+        (t[4] != "cp" && t[4] != "mate") || t[6] != "nodes" || !all_digits(t[7]) || t[8] != "time" ||
+        !all_digits(t[9]) || t[10] != "nps" || !all_digits(t[11]) || t[12] != "pv")
+        return info;
+    const std::string value = t[5][0] == '-' ? t[5].substr(1) : t[5];
+    info.ok = all_digits(value) && (is_move_text(t[13]) || t[13] == "(none)");
+    info.depth = t[2];
+    info.score = t[4] + " " + t[5];
+    info.nodes = t[7];
+    info.pv = t[13];
+    return info;
+}
 
 // The progress lines and the reply of one search, checked for their exact form.
 struct search_output_t {
-    std::vector<std::smatch> infos;
-    std::vector<std::string> info_lines;
+    std::vector<info_t> infos;
     std::string bestmove;
 };
 
 search_output_t parse_search(const std::string &output) {
     search_output_t s;
-    s.info_lines = lines_of(output);
-    EXPECT_FALSE(s.info_lines.empty());
-    if (s.info_lines.empty()) return s;
-    std::string last = s.info_lines.back();
-    s.info_lines.pop_back();
+    std::vector<std::string> lines = lines_of(output);
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty()) return s;
+    const std::string last = lines.back();
+    lines.pop_back();
     EXPECT_EQ(last.rfind("bestmove ", 0), 0u) << last;
     s.bestmove = last.substr(9);
-    for (const std::string &line : s.info_lines) {
-        std::smatch m;
-        EXPECT_TRUE(std::regex_match(line, m, INFO_LINE)) << line;
-        s.infos.push_back(m);
+    for (const std::string &line : lines) {
+        s.infos.push_back(parse_info(line));
+        EXPECT_TRUE(s.infos.back().ok) << line;
     }
     return s;
 }
@@ -67,16 +97,13 @@ TEST(GoCommand, DepthFiveEndsWithOneMoreInfoLineAndALegalMove) {
     engine_run_t run = run_engine("go depth 5\n");
     EXPECT_EQ(run.exit_status, 0);
     search_output_t s = parse_search(run.output);
-    ASSERT_GE(s.info_lines.size(), 2u);
-    const std::string &before = s.info_lines[s.info_lines.size() - 2], &after = s.info_lines.back();
-    std::smatch b, a;
-    ASSERT_TRUE(std::regex_match(before, b, INFO_LINE));
-    ASSERT_TRUE(std::regex_match(after, a, INFO_LINE));
-    EXPECT_EQ(b[1], "5");
-    EXPECT_EQ(a[1], b[1]);
-    EXPECT_EQ(a[2], b[2]);
-    EXPECT_EQ(a[3], b[3]);
-    EXPECT_EQ(s.bestmove, a[3].str());
+    ASSERT_GE(s.infos.size(), 2u);
+    const info_t &b = s.infos[s.infos.size() - 2], &a = s.infos.back();
+    EXPECT_EQ(b.depth, "5");
+    EXPECT_EQ(a.depth, b.depth);
+    EXPECT_EQ(a.score, b.score);
+    EXPECT_EQ(a.pv, b.pv);
+    EXPECT_EQ(s.bestmove, a.pv);
     EXPECT_TRUE(legal_in(START_FEN, s.bestmove)) << s.bestmove;
 }
 
@@ -85,9 +112,10 @@ TEST(GoCommand, NoLegalMoveGivesDepthZeroAndNone) {
         engine_run_t run = run_engine(std::string("position fen ") + fen + "\ngo depth 4\n");
         std::vector<std::string> lines = lines_of(run.output);
         ASSERT_EQ(lines.size(), 2u) << run.output;
-        EXPECT_TRUE(
-            std::regex_match(lines[0], std::regex(R"(info depth 0 score cp 0 nodes 0 time \d+ nps 0 pv \(none\))")))
-            << lines[0];
+        const info_t info = parse_info(lines[0]);
+        EXPECT_TRUE(info.ok) << lines[0];
+        EXPECT_EQ(lines[0].rfind("info depth 0 score cp 0 nodes 0 time ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].find(" nps ")), " nps 0 pv (none)");
         EXPECT_EQ(lines[1], "bestmove (none)");
     }
 }
@@ -96,7 +124,7 @@ TEST(GoCommand, MateInOneIsReportedAsMateOne) {
     engine_run_t run = run_engine("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo depth 4\n");
     search_output_t s = parse_search(run.output);
     ASSERT_FALSE(s.infos.empty());
-    EXPECT_EQ(s.infos.back()[2], "mate 1");
+    EXPECT_EQ(s.infos.back().score, "mate 1");
     EXPECT_EQ(s.bestmove, "a1a8");
 }
 
@@ -107,11 +135,11 @@ TEST(GoCommand, RepetitionThroughTheGameMoves) {
     search_output_t s = parse_search(run.output);
     ASSERT_FALSE(s.infos.empty());
     EXPECT_EQ(s.bestmove, "g8h8");
-    EXPECT_EQ(s.infos.back()[2], "cp 0");
+    EXPECT_EQ(s.infos.back().score, "cp 0");
     engine_run_t fresh = run_engine("position fen 6k1/8/8/8/8/8/8/K2Q4 b - -\ngo depth 1\n");
     search_output_t f = parse_search(fresh.output);
     ASSERT_FALSE(f.infos.empty());
-    EXPECT_NE(f.infos.back()[2], "cp 0");
+    EXPECT_NE(f.infos.back().score, "cp 0");
 }
 
 TEST(GoCommand, PositionsWithoutBothKingsOrWithTheWrongSideInCheckAreRefused) {
@@ -168,9 +196,8 @@ TEST(GoCommand, SecondIdenticalSearchSearchesTheSameTree) {
             "ucinewgame\nposition startpos moves e2e4 e7e5\ngo depth 7\n");
         std::vector<std::string> nodes;
         for (const std::string &line : lines_of(run.output)) {
-            std::smatch m;
-            if (std::regex_search(line, m, std::regex(R"(^info depth (\d+) .* nodes (\d+) )")))
-                nodes.push_back(m[1].str() + ":" + m[2].str());
+            const info_t info = parse_info(line);
+            if (info.ok) nodes.push_back(info.depth + ":" + info.nodes);
         }
         ASSERT_EQ(nodes.size() % 2, 0u);
         std::vector<std::string> first(nodes.begin(), nodes.begin() + nodes.size() / 2);
@@ -218,12 +245,14 @@ TEST(GoCommand, ThreadsThatCannotStartAreReportedAndLeftOut) {
     engine.close_input();
     std::string output = engine.read_all();
     EXPECT_EQ(engine.wait_exit(), 0);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(
-        output, m, std::regex(R"(info string started (\d+) of 128 search threads; searching with (\d+)\n)")))
-        << output;
-    EXPECT_GT(std::stoi(m[1]), 0);
-    EXPECT_LT(std::stoi(m[1]), 128);
+    const std::string said = "info string started ";
+    const size_t at = output.find(said);
+    ASSERT_NE(at, std::string::npos) << output;
+    const int started = std::atoi(output.c_str() + at + said.size());
+    const std::string rest = " of 128 search threads; searching with " + std::to_string(started) + "\n";
+    EXPECT_EQ(output.compare(at + said.size() + std::to_string(started).size(), rest.size(), rest), 0) << output;
+    EXPECT_GT(started, 0);
+    EXPECT_LT(started, 128);
     EXPECT_NE(output.find("\nbestmove "), std::string::npos);
     EXPECT_EQ(output.find("bestmove (none)"), std::string::npos);
 #endif
