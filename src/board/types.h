@@ -26,6 +26,9 @@ constexpr int HASH_KEYS_SIZE = 1024;
 // Castling flags in c_flag.
 constexpr int CASTLE_WQ = 1, CASTLE_WK = 2, CASTLE_BQ = 4, CASTLE_BK = 8;
 
+// Bits 0-11 of a move word, its two squares, identify the move wherever moves are compared.
+constexpr move_t MOVE_SQUARES = 0xfff;
+
 constexpr int move_to(move_t m) {
     return m & 63;
 }

@@ -39,7 +39,7 @@ bool en_passant_possible(const position_t &p) {
 
 bool has_move(const move_t *list, int count, move_t m) {
     for (int i = 0; i < count; i++) {
-        if (((list[i] ^ m) & 0xFFF) == 0) return true;
+        if (((list[i] ^ m) & MOVE_SQUARES) == 0) return true;
     }
     return false;
 }

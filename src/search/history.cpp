@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr move_t LOW_BITS = 0xfff;
-
 void add_bonus(search_data_t *sd, uint32_t (&table)[16][64], move_t m, uint32_t bonus) {
     uint32_t &counter = table[sd->pos->board[move_from(m)]][move_to(m)];
     counter += bonus;
@@ -21,7 +19,7 @@ void add_bonus(search_data_t *sd, uint32_t (&table)[16][64], move_t m, uint32_t 
 // Killer slots, counter move and history of a move that caused a cut-off.
 void reward(search_data_t *sd, move_t m, int ply, int d) {
     move_t(&killers)[2] = sd->killer_moves[ply];
-    if ((m & LOW_BITS) != (killers[0] & LOW_BITS)) {
+    if ((m & MOVE_SQUARES) != (killers[0] & MOVE_SQUARES)) {
         killers[1] = killers[0];
         killers[0] = m;
     }
@@ -41,14 +39,14 @@ void add_to_bad_history(search_data_t *sd, move_t m, uint32_t bonus) {
 
 void set_counter_move(search_data_t *sd, move_t m) {
     const position_t &p = *sd->pos;
-    if ((p.move & LOW_BITS) == 0) return;
+    if ((p.move & MOVE_SQUARES) == 0) return;
     int t = move_to(p.move);
     sd->counter_moves[p.board[t]][t] = m;
 }
 
 move_t counter_move(const search_data_t *sd) {
     const position_t &p = *sd->pos;
-    if ((p.move & LOW_BITS) == 0) return 0;
+    if ((p.move & MOVE_SQUARES) == 0) return 0;
     int t = move_to(p.move);
     return sd->counter_moves[p.board[t]][t];
 }
@@ -57,11 +55,11 @@ void update_quiet_cutoff(search_data_t *sd, const move_picker_t &picker, move_t 
     if (!(m & QUIET_MARK)) return;
     reward(sd, m, ply, d);
     const uint32_t bonus = static_cast<uint32_t>(d * d);
-    if ((hash_move & LOW_BITS) && (hash_move & LOW_BITS) != (m & LOW_BITS) && (hash_move & QUIET_MARK))
+    if ((hash_move & MOVE_SQUARES) && (hash_move & MOVE_SQUARES) != (m & MOVE_SQUARES) && (hash_move & QUIET_MARK))
         add_to_bad_history(sd, hash_move, bonus);
     for (int i = 0; i < picker.idx; i++) {
         move_t w = picker.moves[i];
-        if ((w & LOW_BITS) == (m & LOW_BITS) || (w & LOW_BITS) == (hash_move & LOW_BITS)) continue;
+        if ((w & MOVE_SQUARES) == (m & MOVE_SQUARES) || (w & MOVE_SQUARES) == (hash_move & MOVE_SQUARES)) continue;
         add_to_bad_history(sd, w, bonus);
     }
 }

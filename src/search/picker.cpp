@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr move_t LOW_BITS = 0xfff;
-
 constexpr move_t with_score(move_t m, int score) {
     return (m & 0xffff) | static_cast<move_t>(score) << 16;
 }
@@ -26,7 +24,7 @@ void score_captures(const position_t &pos, move_t *list, int cnt) {
 
 // A killer or counter move is handed out when it is a pseudo-legal quiet move here.
 int usable_list(const position_t &pos, move_t m, move_t *list) {
-    if (!(m & LOW_BITS) || !is_pseudo_legal_and_quiet(pos, m)) return 0;
+    if (!(m & MOVE_SQUARES) || !is_pseudo_legal_and_quiet(pos, m)) return 0;
     list[0] = m | QUIET_MARK;
     return 1;
 }
@@ -53,15 +51,17 @@ int build_stage(const search_data_t *sd, move_picker_t &p, int ply, int under_pr
         case STAGE_KILLER_2: return usable_list(pos, killers[1], p.moves);
         case STAGE_COUNTER: {
             move_t c = counter_move(sd);
-            if ((c & LOW_BITS) == (killers[0] & LOW_BITS) || (c & LOW_BITS) == (killers[1] & LOW_BITS)) return 0;
+            if ((c & MOVE_SQUARES) == (killers[0] & MOVE_SQUARES) || (c & MOVE_SQUARES) == (killers[1] & MOVE_SQUARES))
+                return 0;
             return usable_list(pos, c, p.moves);
         }
         case STAGE_QUIETS: {
-            const move_t k0 = killers[0] & LOW_BITS, k1 = killers[1] & LOW_BITS, c = counter_move(sd) & LOW_BITS;
+            const move_t k0 = killers[0] & MOVE_SQUARES, k1 = killers[1] & MOVE_SQUARES,
+                         c = counter_move(sd) & MOVE_SQUARES;
             int all;
             quiet_moves(pos, p.moves, &all);
             for (int i = 0; i < all; i++) {
-                move_t m = p.moves[i] & LOW_BITS;
+                move_t m = p.moves[i] & MOVE_SQUARES;
                 if (m == k0 || m == k1 || m == c) continue;
                 p.moves[cnt++] = m | QUIET_MARK | history_score(sd, m) << 16;
             }
@@ -95,7 +95,7 @@ void eval_all_moves(const search_data_t *sd, move_t *list, int cnt) {
 
 move_t next_move(const search_data_t *sd, move_picker_t &p, move_t hash_move, int ply, int under_promotions,
                  int in_list_order) {
-    if ((hash_move & LOW_BITS) && !p.tt_done) {
+    if ((hash_move & MOVE_SQUARES) && !p.tt_done) {
         p.tt_done = 1;
         return hash_move;
     }
@@ -117,7 +117,7 @@ move_t next_move(const search_data_t *sd, move_picker_t &p, move_t hash_move, in
             p.moves[p.idx] = t;
         }
         const move_t m = p.moves[p.idx++];
-        if ((m & LOW_BITS) == (hash_move & LOW_BITS)) continue;
+        if ((m & MOVE_SQUARES) == (hash_move & MOVE_SQUARES)) continue;
         if (p.stage == STAGE_CAPTURES) {
             int v = SEE(*sd->pos, m);
             if (v < 0) {

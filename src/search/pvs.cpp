@@ -23,8 +23,6 @@ void init_lmr() {
 
 namespace {
 
-constexpr move_t LOW_BITS = 0xfff;
-
 // What the node knows before its move loop.
 struct node_t {
     bool found;     // the probe found the position
@@ -69,7 +67,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
             node.found = true;
             node.data = hit.data;
             node.score = hit.score;
-            if (entry_move(hit.data) & LOW_BITS) node.hash_move = entry_move(hit.data);
+            if (entry_move(hit.data) & MOVE_SQUARES) node.hash_move = entry_move(hit.data);
             const int s = hit.score, bound = entry_bound(hit.data);
             if (!pv && entry_depth(hit.data) >= depth &&
                 ((bound == BOUND_LOWER && s >= beta) || (bound == BOUND_UPPER && s <= alpha) || bound == BOUND_EXACT)) {
@@ -92,8 +90,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
     init_picker(picker, pos, 1);
     const int late_moves = 0;
     while (move_t m = next_move(sd, picker, node.hash_move, ply, root, late_moves)) {
-        if ((m & LOW_BITS) == (excluded & LOW_BITS)) continue;
-        const bool from_hash = (m & LOW_BITS) == (node.hash_move & LOW_BITS);
+        if ((m & MOVE_SQUARES) == (excluded & MOVE_SQUARES)) continue;
         if (!root && prune_move(sd, picker, m, depth, searched)) continue;
         if (!legal_move(pos, m)) continue;
         const int nd = root ? depth - 1 : extended_depth(sd, node, m, depth, ply);
@@ -104,7 +101,9 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
         if (searched == 1) {
             r = -pvs(sd, 0, pv, -beta, -alpha, nd, ply + 1, 1, 0);
         } else {
-            if (depth > 2 && !from_hash && picker.stage == STAGE_QUIETS && searched >= 3) {
+            // Only moves of the quiet list are reduced: the hash move comes out before any
+            // list is built, killers and counter move from stages of their own.
+            if (depth > 2 && picker.stage == STAGE_QUIETS && searched >= 3) {
                 const int red = lmr[depth][searched];
                 r = -pvs(sd, 0, 0, -alpha - 1, -alpha, nd - red, ply + 1, 1, 0);
                 if (red > 0 && r > alpha) r = -pvs(sd, 0, 0, -alpha - 1, -alpha, nd, ply + 1, 1, 0);

@@ -47,7 +47,7 @@ bool iteration_finished(window_t &w, int r) {
 
 void publish_root_move(move_t m, int r, int d) {
     search_info_t &si = shared_search_info;
-    if ((m & 0xfff) != (si.best_move & 0xfff))
+    if ((m & MOVE_SQUARES) != (si.best_move & MOVE_SQUARES))
         store_relaxed(si.time_index, 9);
     else if (si.time_index > 0)
         store_relaxed(si.time_index, si.time_index - 1);

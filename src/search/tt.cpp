@@ -55,7 +55,7 @@ void set_hash_size(search_data_t *sd, int mb) {
 void hash_save(const search_data_t *sd, int ply, move_t move, int score, int depth, int bound) {
     hash_entry_t &slot = hash_slot(sd->hash_key);
     uint64_t key_xor = load_word(slot.key_xor), data = load_word(slot.data);
-    bool same = data != 0 && (key_xor ^ sd->hash_key) == data;
+    const bool same = slot_holds(key_xor, data, sd->hash_key);
     if (!same && depth < entry_depth(data) && entry_age(data) == (hash_store.age & 0xff)) return;
     write(slot, sd->hash_key, pack(data, move, score_to_entry(score, ply), depth, bound));
 }
@@ -63,7 +63,7 @@ void hash_save(const search_data_t *sd, int ply, move_t move, int score, int dep
 void hash_save_eval(const search_data_t *sd, int ply, int eval) {
     hash_entry_t &slot = hash_slot(sd->hash_key);
     uint64_t key_xor = load_word(slot.key_xor), data = load_word(slot.data);
-    bool same = data != 0 && (key_xor ^ sd->hash_key) == data;
+    const bool same = slot_holds(key_xor, data, sd->hash_key);
     if (!same && entry_depth(data) >= -1 && entry_age(data) == (hash_store.age & 0xff)) return;
     write(slot, sd->hash_key, pack(data, 0, score_to_entry(eval, ply), DEPTH_EVAL, BOUND_EVAL));
 }

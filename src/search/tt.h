@@ -37,9 +37,6 @@ constexpr int DEPTH_EVAL = -2;
 // A score above this is a winning mate score, one below LOSING_MATE a losing one.
 constexpr int WINNING_MATE = 29863;
 constexpr int LOSING_MATE = -29879;
-constexpr bool is_mate_score(int s) {
-    return s > WINNING_MATE || s < LOSING_MATE;
-}
 
 // Fields of a data word.
 constexpr move_t entry_move(uint64_t data) {
@@ -94,11 +91,17 @@ inline void hash_prefetch(uint64_t key) {
     __builtin_prefetch(&hash_slot(key));
 }
 
+// Whether a slot read as these two words holds the position of key: an all-zero data
+// word never does.
+constexpr bool slot_holds(uint64_t key_xor, uint64_t data, uint64_t key) {
+    return data != 0 && (key_xor ^ key) == data;
+}
+
 // True when the current position of sd is in the table; fills hit.
 inline bool hash_probe(const search_data_t *sd, int ply, hash_hit_t &hit) {
     const hash_entry_t &e = hash_slot(sd->hash_key);
     uint64_t key_xor = load_word(e.key_xor), data = load_word(e.data);
-    if (data == 0 || (key_xor ^ sd->hash_key) != data) return false;
+    if (!slot_holds(key_xor, data, sd->hash_key)) return false;
     hit.data = data;
     hit.score = score_from_entry(entry_score(data), ply);
     return true;

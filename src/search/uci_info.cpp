@@ -21,7 +21,7 @@ void score_text(int score, char *out, int size) {
 
 const char *move_to_str(move_t move) {
     static char text[8];
-    if (!(move & 0xfff)) return "(none)";
+    if (!(move & MOVE_SQUARES)) return "(none)";
     const int from = move_from(move), to = move_to(move), promo = move_promo(move);
     text[0] = static_cast<char>('a' + (from & 7));
     text[1] = static_cast<char>('8' - (from >> 3));

@@ -1,7 +1,5 @@
 #include "uci/go.h"
 
-#include <time.h>
-
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -55,11 +53,6 @@ int token_value(const token_t &t) {
     if (end == buffer || v < 0) return 0;
     if (errno == ERANGE || v > INT_MAX) return INT_MAX;
     return static_cast<int>(v);
-}
-
-void sleep_ms(long ms) {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
 }
 
 void prepare_record(search_data_t &sd, int id, const search_data_t &game) {
@@ -156,7 +149,6 @@ void search_position(search_data_t *game, const go_request_t &go) {
     si.max_time = budget.max_time;
     std::memcpy(si.time_checkpoints, budget.time_checkpoints, sizeof si.time_checkpoints);
 
-    si.time_index = 0;
     hash_store.age++;
     hash_store.clean = false;
     si.time_start = now_ms();

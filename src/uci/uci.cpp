@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/clock.h"
 #include "board/fen.h"
 #include "eval/eval.h"
 #include "movegen/perft.h"
@@ -54,11 +55,6 @@ void cmd_eval() {
 void cmd_setoption_hash(const char *value) {
     int mb = std::atoi(value);
     if (mb >= 1) set_hash_size(&game, mb);
-}
-
-void sleep_ms(long ms) {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
 }
 
 // Reads one line with its line feed into buffer. A line too long for the buffer is read
