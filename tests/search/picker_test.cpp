@@ -82,6 +82,35 @@ TEST_F(PickerTest, StagesComeInOrderAndTheHashMoveOnlyFirst) {
     EXPECT_EQ(out.size(), 5 + expected.size() + 1);
 }
 
+// Once late-move pruning marks the node, the quiet stage comes in the order the generator
+// listed it: only the move taken before the mark was selected as the best (and swapped to
+// the front).
+TEST_F(PickerTest, LateMoveMarkHandsOutTheRestOfTheQuietsInListOrder) {
+    move_t list[MAX_MOVES];
+    int cnt;
+    quiet_moves(*sd->pos, list, &cnt);
+    std::vector<move_t> expected;
+    for (int i = 0; i < cnt; i++) {
+        const std::string t = move_text(list[i]);
+        if (t != "e4e5" && t != "d1d3" && t != "e1d2") expected.push_back(list[i] & 0xfff);
+    }
+    ASSERT_GT(expected.size(), 3u);
+    std::iter_swap(expected.begin(), std::max_element(expected.begin(), expected.end()));
+    ASSERT_FALSE(std::is_sorted(expected.begin() + 1, expected.end(), std::greater<move_t>()))
+        << "list order and best-first order must differ for this test";
+
+    move_picker_t p;
+    init_picker(p, *sd->pos, 1);
+    std::vector<move_t> quiets;
+    int mark = 0;
+    while (move_t m = next_move(sd.get(), p, 0, 0, 0, mark)) {
+        if (p.stage != STAGE_QUIETS) continue;
+        quiets.push_back(m & 0xfff);
+        mark = 1;
+    }
+    EXPECT_EQ(quiets, expected);
+}
+
 TEST_F(PickerTest, WithoutSaveBadOnlyTheGoodCapturesComeOut) {
     std::vector<handed_out_t> out = pick_all(sd.get(), 0, 0);
     ASSERT_EQ(out.size(), 1u);
