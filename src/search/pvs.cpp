@@ -8,6 +8,7 @@
 #include "movegen/legality.h"
 #include "search/history.h"
 #include "search/picker.h"
+#include "search/pruning.h"
 #include "search/qsearch.h"
 #include "search/search_thread.h"
 #include "search/shared_state.h"
@@ -20,35 +21,6 @@ void init_lmr() {
         for (int n = 0; n < 256; n++) lmr[d][n] = static_cast<int>(std::sqrt(static_cast<double>(d * n / 8)));
     }
 }
-
-namespace {
-
-// What the node knows before its move loop.
-struct node_t {
-    bool found;     // the probe found the position
-    uint64_t data;  // the entry's data word
-    int score;      // its score at this ply (S)
-    move_t hash_move;
-    int estimate;  // E: S when found, else the static evaluation
-};
-
-// Node-level pruning before the move loop. Returns true with the node's score in
-// result when the node is decided without its move loop.
-bool prune_node(search_data_t *, node_t &, int, int, int, int, int, int &) {
-    return false;
-}
-
-// Move-level pruning inside the move loop: true when m is skipped.
-bool prune_move(search_data_t *, const move_picker_t &, move_t, int, int) {
-    return false;
-}
-
-// The new depth of m: one less, or the same when m is singular.
-int extended_depth(search_data_t *, const node_t &, move_t, int depth, int) {
-    return depth - 1;
-}
-
-}  // namespace
 
 int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int ply, int null_ok, move_t excluded) {
     if (depth <= 0) return qsearch(sd, alpha, beta, 0, ply);
@@ -88,12 +60,11 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
     move_t best_move = node.hash_move;
     move_picker_t picker;
     init_picker(picker, pos, 1);
-    const int late_moves = 0;
-    while (move_t m = next_move(sd, picker, node.hash_move, ply, root, late_moves)) {
+    while (move_t m = next_move(sd, picker, node.hash_move, ply, root, node.late_moves)) {
         if ((m & MOVE_SQUARES) == (excluded & MOVE_SQUARES)) continue;
-        if (!root && prune_move(sd, picker, m, depth, searched)) continue;
+        if (!root && prune_move(sd, node, picker, m, depth, searched)) continue;
         if (!legal_move(pos, m)) continue;
-        const int nd = root ? depth - 1 : extended_depth(sd, node, m, depth, ply);
+        const int nd = root ? depth - 1 : extended_depth(sd, node, m, depth, ply, excluded);
         make_move(sd, m);
         hash_prefetch(sd->hash_key);
         searched++;

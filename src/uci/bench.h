@@ -2,7 +2,7 @@
 #pragma once
 
 // Depth of every bench search.
-constexpr int BENCH_DEPTH = 11;
+constexpr int BENCH_DEPTH = 15;
 
 // Searches each bench position to BENCH_DEPTH on one thread with a fresh 16 MB table and
 // keys drawn from a fixed seed; prints one line per position and last
