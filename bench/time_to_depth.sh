@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Time to a fixed depth over bench's positions, for two builds side by side: each position
+# is searched with "go depth DEPTH" on one thread and a 16 MB table cleared before it, by
+# A and then by B, REPEAT times. Prints each build's median time per position (over the
+# positions that have a move to search) and the sum of the per-position medians.
+#   usage: bench/time_to_depth.sh DEPTH BINARY_A BINARY_B [REPEAT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+depth=$1
+a=$2
+b=$3
+repeat=${4:-3}
+mapfile -t fens < <(sed -nE 's/^ *"([^"]+ [wb] [-KQkq]+ [-a-h0-9]+)",$/\1/p' src/uci/bench.cpp)
+[ "${#fens[@]}" -gt 0 ] || { echo "no bench positions found" >&2; exit 1; }
+
+# One line per position: the time field of the last progress line before its bestmove.
+times() {
+  {
+    echo "setoption name Hash value 16"
+    for f in "${fens[@]}"; do
+      echo "ucinewgame"
+      echo "position fen $f"
+      echo "go depth $depth"
+    done
+    echo "quit"
+  } | "$1" | awk '/^info depth/ { for (i = 1; i < NF; i++) if ($i == "time") t = $(i + 1) }
+                  /^bestmove/ { if ($2 != "(none)") print t; else print "-" }'
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for ((r = 1; r <= repeat; r++)); do
+  times "$a" >"$scratch/a.$r"
+  times "$b" >"$scratch/b.$r"
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Per position, the median over the repeats; then the median and the sum over positions.
+summary() {
+  paste "$scratch/$1".* | awk '$1 != "-"' | while read -r line; do
+    printf '%s\n' $line | median
+  done >"$scratch/$1.med"
+  echo "$2: median $(median <"$scratch/$1.med") ms per position, total $(awk '{ s += $1 } END { print s }' "$scratch/$1.med") ms over $(wc -l <"$scratch/$1.med") positions"
+}
+summary a "$a"
+summary b "$b"
