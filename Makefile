@@ -26,7 +26,7 @@ test: deps
 	ctest --preset sanitize -j $(JOBS)
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target marlet marlet_tests
-	ctest --preset tsan -j $(JOBS) -R '^ThreadedSearch\.'
+	ctest --preset tsan -j $(JOBS) -R '^Threaded(Search|Perft)\.'
 
 bench: build
 	./build/release/bench/marlet_bench

@@ -1,11 +1,6 @@
 #include "movegen/perft.h"
 
-#include <cinttypes>
-#include <cstdlib>
-#include <ctime>
-
 #include "board/bitboard.h"
-#include "board/clock.h"
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "movegen/checks_and_material.h"
@@ -261,25 +256,6 @@ int max_perft_depth(const search_data_t &sd) {
     int stack_room = MAX_PLY - 1 - static_cast<int>(sd.pos - sd.pos_stack);
     int key_room = HASH_KEYS_SIZE - 1 - sd.hash_keys_top;
     return (stack_room < key_room ? stack_room : key_room) + 1;
-}
-
-void perft_command(search_data_t *sd, const char *args) {
-    long depth = std::strtol(args, nullptr, 10);
-    if (depth <= 0) {
-        print("specify depth\n");
-        return;
-    }
-    int limit = max_perft_depth(*sd);
-    if (depth > limit) {
-        print("info string perft depth %ld refused: the position stack and key history hold at most %d plies\n", depth,
-              limit);
-        return;
-    }
-    uint64_t start = now_ms();
-    uint64_t n = perft(sd, static_cast<int>(depth), 0);
-    uint64_t t = now_ms() - start;
-    print("perft(%d)=%" PRIu64 ", time: %" PRIu64 "ms, nps: %" PRIu64 " (no hashing, bulk counting)\n",
-          static_cast<int>(depth), n, t, n * 1000 / (t + 1));
 }
 
 void test_command(search_data_t *sd) {

@@ -20,9 +20,6 @@ uint64_t bulk_count(const position_t &pos);
 // Deepest perft that sd's position stack and key history can hold from where it stands.
 int max_perft_depth(const search_data_t &sd);
 
-// The "perft" command: args is the text after the command word.
-void perft_command(search_data_t *sd, const char *args);
-
 // The "test" command: runs the built-in positions on sd, printing "." or "E" for each and
 // the error total. Leaves sd at the last position with fresh keys.
 void test_command(search_data_t *sd);

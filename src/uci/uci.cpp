@@ -13,6 +13,7 @@
 #include "search/tt.h"
 #include "uci/bench.h"
 #include "uci/go.h"
+#include "uci/perft_command.h"
 #include "uci/print.h"
 
 search_data_t game;
@@ -106,6 +107,8 @@ int uci_command(const char *line) {
         go_command(&game, c);
     } else if (_cmd_cmp(&c, "perft")) {
         perft_command(&game, c);
+    } else if (_cmd_cmp(&c, "divide")) {
+        divide_command(&game, c);
     } else if (_cmd_cmp(&c, "test")) {
         test_command(&game);
         clear_hash_table();  // the test drew new keys

@@ -1,5 +1,7 @@
 // Perft over the suite of positions with known counts, with and without the cross-check
 // of the checks-and-captures list; bulk counting against full generation.
+#include "movegen/perft_suite.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,29 +22,6 @@ constexpr uint64_t LEAF_BUDGET = 150000;
 #else
 constexpr uint64_t LEAF_BUDGET = 3000000;
 #endif
-
-struct suite_row_t {
-    int line;
-    std::string fen;
-    std::vector<uint64_t> counts;  // counts[d - 1] for depth d
-};
-
-std::vector<suite_row_t> read_suite() {
-    std::vector<suite_row_t> rows;
-    std::ifstream in(std::string(MARLET_TEST_DATA) + "/perft_suite.epd");
-    std::string text;
-    for (int line = 1; std::getline(in, text); line++) {
-        size_t semicolon = text.find(';');
-        if (semicolon == std::string::npos) continue;
-        suite_row_t row{line, text.substr(0, text.find_last_not_of(' ', semicolon - 1) + 1), {}};
-        std::istringstream fields(text.substr(semicolon));
-        std::string depth;
-        uint64_t count;
-        while (fields >> depth >> count) row.counts.push_back(count);
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 uint64_t full_count(const position_t &pos) {
     move_t list[MAX_MOVES];

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/make_move.h"
 #include "movegen/legality.h"
 #include "movegen/movegen_helpers.h"
+#include "movegen/perft_suite.h"
 #include "movegen/position_moves.h"
 
 namespace {
@@ -58,8 +58,8 @@ TEST(GivesCheck, DirectDiscoveredAndTheCasesJudgedAsPlainMoves) {
 // Every ordinary legal move of the suite positions and of the positions one move later:
 // the test agrees with the check the position after the move is in.
 TEST(GivesCheck, AgreesWithTheBoardOnEveryOrdinaryMove) {
-    std::ifstream suite(MARLET_TEST_DATA "/perft_suite.epd");
-    ASSERT_TRUE(suite);
+    const std::vector<suite_row_t> suite = read_suite();
+    ASSERT_FALSE(suite.empty());
     auto sd = new_record();
     int checked = 0, checks = 0;
     auto check_moves = [&](const std::string &where) {
@@ -83,9 +83,8 @@ TEST(GivesCheck, AgreesWithTheBoardOnEveryOrdinaryMove) {
             checks += actual;
         }
     };
-    std::string line;
-    while (std::getline(suite, line)) {
-        const std::string fen = line.substr(0, line.find(';'));
+    for (const suite_row_t &row : suite) {
+        const std::string &fen = row.fen;
         set_up(*sd, fen);
         check_moves(fen);
         move_t list[256];

@@ -122,3 +122,33 @@ TEST(odd_positions, perft_and_print_survive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(divide_command, one_line_per_move_then_the_total) {
+    engine_run_t run = run_engine(
+        "position fen 8/8/8/8/8/8/8/k1K5 w - -\ndivide 2\n"
+        "position fen R5k1/5ppp/8/8/8/8/8/6K1 b - -\ndivide 3\n");
+    EXPECT_EQ(run.output, "c1c2 1\nc1d2 3\nc1d1 3\n\ntotal 7\n\ntotal 0\n");
+}
+
+TEST(divide_command, refuses_what_perft_refuses) {
+    engine_run_t run = run_engine("divide\ndivide 0\ndivide x\nposition fen 7k/5Q2/6K1/8/8/8/8/8 b - -\ndivide 129\n");
+    EXPECT_EQ(run.output,
+              "specify depth\nspecify depth\nspecify depth\n"
+              "info string perft depth 129 refused: the position stack and key history hold at most 128 plies\n");
+}
+
+// On four threads the lines are the same; only time and speed may differ.
+TEST(divide_command, threads_change_nothing_but_the_time) {
+    const std::string commands =
+        "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -\nperft 3\ndivide 3\n"
+        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - -\nperft 2\ndivide 2\n";
+    engine_run_t one = run_engine(commands);
+    engine_run_t four = run_engine("setoption name Threads value 4\n" + commands);
+    EXPECT_EQ("threads=4\n" + mask_timing(one.output), mask_timing(four.output));
+    EXPECT_NE(one.output.find("perft(3)=97862,"), std::string::npos);
+    EXPECT_NE(one.output.find("\ntotal 97862\n"), std::string::npos);
+}
+
+}  // namespace
