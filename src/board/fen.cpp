@@ -36,8 +36,25 @@ int piece_type_of_letter(char folded) {
     }
 }
 
-void read_placement(position_t &pos, const char *field, int len) {
-    int q = 0;
+// Whether one more piece of this type fits the material of a real game beside what a
+// side has: a king and at most 15 more, at most 8 pawns, and no more pieces beyond the
+// initial set (a second queen, a third rook, ...) than pawns missing. Move lists are sized
+// for such positions; a board full of queens could overflow them.
+bool fits_game_material(const int (&count)[6], int type) {
+    int c[6];
+    for (int t = 0; t < 6; t++) c[t] = count[t];
+    c[type]++;
+    const int initial[6] = {8, 2, 2, 2, 1, 1};
+    int promoted = 0, total = 0;
+    for (int t = KNIGHT; t <= QUEEN; t++) promoted += c[t] > initial[t] ? c[t] - initial[t] : 0;
+    for (int t = PAWN; t <= QUEEN; t++) total += c[t];
+    return total <= 15 && c[PAWN] + promoted <= 8;
+}
+
+// Returns the number of pieces left off the board.
+int read_placement(position_t &pos, const char *field, int len) {
+    int q = 0, dropped = 0;
+    int count[2][6] = {};
     for (int i = 0; i < len && q < 64; i++) {
         char ch = field[i];
         if (ch == '/') continue;
@@ -50,17 +67,21 @@ void read_placement(position_t &pos, const char *field, int len) {
             int colour = ch >= 'b' ? BLACK : WHITE;
             // A second king of one colour takes its square and places nothing: every
             // king-square invariant assumes one king a side.
-            if (type != KING || pos.k_sq[colour] == NO_SQUARE) {
+            if (type == KING ? pos.k_sq[colour] == NO_SQUARE : fits_game_material(count[colour], type)) {
+                count[colour][type]++;
                 pos.board[q] = static_cast<uint8_t>(colour * 8 + type);
                 pos.occ[colour] |= bit(q);
                 if (type == KING)
                     pos.k_sq[colour] = static_cast<uint8_t>(q);
                 else
                     pos.piece_occ[type] |= bit(q);
+            } else if (type != KING) {
+                dropped++;
             }
         }
         q++;
     }
+    return dropped;
 }
 
 // A castling right stays only while its king and rook stand on their initial squares.
@@ -183,7 +204,8 @@ void read_fen(search_data_t *sd, const char *text, int reset) {
         fields[i] = field;
     }
 
-    read_placement(pos, fields[0], lens[0]);
+    if (int dropped = read_placement(pos, fields[0], lens[0]))
+        print("info string %d pieces beyond the material of a game not placed\n", dropped);
     pos.side = (lens[1] == 0 || fields[1][0] == 'w') ? WHITE : BLACK;
     int rights = 0;
     for (int i = 0; i < lens[2] && fields[2][i] != '-'; i++) {

@@ -1,6 +1,9 @@
 #include "search/tt.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "board/zobrist.h"
@@ -21,31 +24,67 @@ void write(hash_entry_t &slot, uint64_t key, uint64_t data) {
     store_word(slot.key_xor, data ^ key);
 }
 
+// Memory the system can still hand out without swapping (MemAvailable), or no limit where
+// it does not say.
+uint64_t available_memory() {
+    std::FILE *f = std::fopen("/proc/meminfo", "r");
+    if (!f) return UINT64_MAX / 2;
+    char line[128];
+    unsigned long long kb = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+    std::fclose(f);
+    return found ? static_cast<uint64_t>(kb) << 10 : UINT64_MAX / 2;
+}
+
+// Above this size a clear hands the pages back to the system instead of writing them.
+constexpr uint64_t CLEAR_BY_WRITING_MAX = 128ULL << 20;
+
 }  // namespace
 
+hash_entry_t *alloc_hash_memory(uint64_t size) {
+    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<hash_entry_t *>(p);
+}
+
+void free_hash_memory(hash_entry_t *table, uint64_t size) {
+    if (table) munmap(table, size);
+}
+
+void zero_hash_memory(hash_entry_t *table, uint64_t size) {
+    // Anonymous pages read as zero again once given back; they are committed anew only as
+    // a search writes them.
+    if (size > CLEAR_BY_WRITING_MAX && madvise(table, size, MADV_DONTNEED) == 0) return;
+    std::memset(static_cast<void *>(table), 0, size);
+}
+
 void clear_hash_table() {
-    if (hash_store.table && !hash_store.clean) std::memset(static_cast<void *>(hash_store.table), 0, hash_store.size);
+    if (hash_store.table && !hash_store.clean) zero_hash_memory(hash_store.table, hash_store.size);
     hash_store.clean = true;
     hash_store.age = 0;
 }
 
 void set_hash_size(search_data_t *sd, int mb) {
+    if (mb > MAX_HASH_MB) mb = MAX_HASH_MB;
     uint64_t n = static_cast<uint64_t>(mb) * (1ULL << 20) / 32;
     int bits = 64 - __builtin_clzll(n);
     uint64_t entries = 1ULL << bits;
     uint64_t size = entries * sizeof(hash_entry_t);
-    // A fresh zeroed block instead of a resize: the old entries are cleared anyway, and
-    // the allocator hands out untouched pages, so start-up does not pay for writing them.
-    void *table = std::calloc(size, 1);
+    const int in_force = static_cast<int>(hash_store.size >> 20);
+    // The old table is given back when the new one is in place, so it counts as available.
+    const uint64_t available = available_memory() + hash_store.size;
+    hash_entry_t *table = size <= available ? alloc_hash_memory(size) : nullptr;
     if (table) {
-        std::free(static_cast<void *>(hash_store.table));
-        hash_store.table = static_cast<hash_entry_t *>(table);
+        free_hash_memory(hash_store.table, hash_store.size);
+        hash_store.table = table;
         hash_store.clean = true;
         hash_store.size = size;
         hash_store.mask = entries - 1;
+    } else if (size > available) {
+        print("info string hash %d MB refused: the system has %d MB available; keeping %d MB\n", mb,
+              static_cast<int>(available >> 20), in_force);
     } else {
-        print("info string cannot allocate %d MB for the hash table, keeping %d MB\n", mb,
-              static_cast<int>(hash_store.size >> 20));
+        print("info string cannot allocate %d MB for the hash table, keeping %d MB\n", mb, in_force);
     }
     clear_hash_table();
     reset_hash_key(sd);

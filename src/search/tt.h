@@ -69,10 +69,20 @@ struct hash_hit_t {
     int score;
 };
 
+// The largest Hash value offered; larger ones are taken as this.
+constexpr int MAX_HASH_MB = 32768;
+
 // Sizes the table to the largest power of two of entries that fits into mb MiB, renews
-// the keys on sd, clears the table and prints the size in force. Keeps the old table if
-// memory is short.
+// the keys on sd, clears the table and prints the size in force. Keeps the old table when
+// the system has not that much memory available or cannot map it.
 void set_hash_size(search_data_t *sd, int mb);
+
+// Table memory: anonymous pages straight from the system, zero until written, so a new
+// table costs nothing until searches fill it. nullptr when it cannot be mapped.
+hash_entry_t *alloc_hash_memory(uint64_t size);
+void free_hash_memory(hash_entry_t *table, uint64_t size);
+// Zeroes a table: small ones by writing, big ones by giving their pages back.
+void zero_hash_memory(hash_entry_t *table, uint64_t size);
 // Zeroes every slot and the age.
 void clear_hash_table();
 

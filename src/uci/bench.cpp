@@ -71,7 +71,7 @@ z_keys_t saved_keys;
 }  // namespace
 
 void bench_command() {
-    void *table = std::calloc(BENCH_HASH_BYTES, 1);
+    hash_entry_t *table = alloc_hash_memory(BENCH_HASH_BYTES);
     if (!table) {
         print("info string cannot allocate the 16 MB bench table\n");
         return;
@@ -79,8 +79,7 @@ void bench_command() {
     const hash_store_t saved_store = hash_store;
     const int saved_threads = shared_search_info.max_threads;
     saved_keys = shared_z_keys;
-    hash_store = hash_store_t{static_cast<hash_entry_t *>(table), BENCH_HASH_BYTES,
-                              BENCH_HASH_BYTES / sizeof(hash_entry_t) - 1, 0, true};
+    hash_store = hash_store_t{table, BENCH_HASH_BYTES, BENCH_HASH_BYTES / sizeof(hash_entry_t) - 1, 0, true};
     shared_search_info.max_threads = 1;
     progress_output = false;
     reset_hash_key_seeded(&bench_record, BENCH_SEED);
@@ -102,7 +101,7 @@ void bench_command() {
     }
     const uint64_t ms = now_ms() - start;
 
-    std::free(table);
+    free_hash_memory(table, BENCH_HASH_BYTES);
     hash_store = saved_store;
     shared_z_keys = saved_keys;
     shared_search_info.max_threads = saved_threads;

@@ -54,8 +54,9 @@ void cmd_eval() {
 }
 
 void cmd_setoption_hash(const char *value) {
-    int mb = std::atoi(value);
-    if (mb >= 1) set_hash_size(&game, mb);
+    // Values beyond the int range are read as the largest and then taken as the maximum.
+    const long long mb = std::strtoll(value, nullptr, 10);
+    if (mb >= 1) set_hash_size(&game, mb > MAX_HASH_MB ? MAX_HASH_MB : static_cast<int>(mb));
 }
 
 // Reads one line with its line feed into buffer. A line too long for the buffer is read

@@ -7,6 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "board/bitboard.h"
+#include "movegen/move_list.h"
+#include "movegen/perft.h"
+#include "movegen/position_moves.h"
 #include "position_checker.h"
 
 namespace {
@@ -88,12 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
                     fen_case_t{"4k2k/8/8/8/8/8/8/K3K3 w - -", WHITE, 0, NO_SQUARE, 56, 4}),
     [](const testing::TestParamInfo<fen_case_t> &info) { return std::to_string(info.index); });
 
-TEST(Fen, OverfullPlacementFillsTheBoard) {
+// The placement keeps to the material of a game: 64 pawns give 8, a board of queens gives
+// the king and 9 queens, read in order. The 218-move position has exactly such material.
+TEST(Fen, PlacementKeepsToTheMaterialOfAGame) {
     std::string text(200, 'p');
     read_fen(&sd, (text + " w - -").c_str(), 0);
-    EXPECT_EQ(sd.pos->piece_occ[PAWN], ~0ULL);
-    EXPECT_EQ(sd.pos->occ[BLACK], ~0ULL);
+    EXPECT_EQ(sd.pos->piece_occ[PAWN], 0xffULL);
+    EXPECT_EQ(sd.pos->occ[BLACK], 0xffULL);
     EXPECT_EQ(checker::position_errors(sd, 0, 0, 0), "");
+
+    read_fen(&sd, "kQQQQQQQ/QQ5Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/QQQQQQQK w - -", 0);
+    EXPECT_EQ(popcnt(sd.pos->piece_occ[QUEEN]), 9);
+    EXPECT_EQ(sd.pos->piece_occ[QUEEN], 0x3feULL);  // b8 to h8, a7 and b7
+    move_t list[MAX_MOVES];
+    int count = 0;
+    pseudo_legal_moves(*sd.pos, list, &count);
+    EXPECT_LE(count, MAX_MOVES);
+
+    read_fen(&sd, "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -", 0);
+    EXPECT_EQ(popcnt(sd.pos->occ[WHITE]), 16);
+    EXPECT_EQ(perft(&sd, 1, 0), 218u);
 }
 
 TEST(Fen, MoveListAdvancesTheRoot) {

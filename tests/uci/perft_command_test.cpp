@@ -113,10 +113,15 @@ TEST(odd_positions, perft_and_print_survive) {
     for (const char *fen :
          {"8/8/8/8/8/8/8/K7 w - -", "k7/8/8/8/8/8/8/R7 w - -", "8/8/8/8/8/8/8/8 b - -", "4k3/4R3/8/8/8/8/8/4K3 w - -",
           "r3k2r/8/8/8/8/8/4Q3/4K3 w kq -", "P3k2P/8/8/8/8/8/8/p3K2p w - -",
-          "pppppppp/pppkpppp/8/8/8/8/PPPKPPPP/PPPPPPPP b - -", "8/8/8/3k4/3K4/8/8/8 w - -"}) {
+          "pppppppp/pppkpppp/8/8/8/8/PPPKPPPP/PPPPPPPP b - -", "8/8/8/3k4/3K4/8/8/8 w - -",
+          // More queens than a game can have would give 279 moves, beyond every move list.
+          "kQQQQQQQ/QQ5Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/QQQQQQQK w - -"}) {
         engine_run_t run = run_engine(std::string("position fen ") + fen + "\nperft 4\nprint\n");
         EXPECT_EQ(run.exit_status, 0) << fen << "\n" << run.output;
-        EXPECT_EQ(run.output.find("perft(4)="), 0u) << fen << "\n" << run.output;
+        // Pieces beyond a game's material are left off, with one line saying so.
+        std::string counted = run.output;
+        if (counted.rfind("info string ", 0) == 0) counted.erase(0, counted.find('\n') + 1);
+        EXPECT_EQ(counted.find("perft(4)="), 0u) << fen << "\n" << run.output;
         EXPECT_NE(run.output.find(" a b c d e f g h \n\n"), std::string::npos) << fen;
     }
 }

@@ -1,0 +1,84 @@
+// Hash sizes the machine cannot hold are refused with the table kept; sizes it can hold
+// are taken, filled and cleared without the process stalling or dying.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine_process.h"
+#include "search/tt.h"
+
+namespace {
+
+uint64_t mem_available_mb() {
+    std::FILE *f = std::fopen("/proc/meminfo", "r");
+    if (!f) return 0;
+    char line[128];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f) && std::sscanf(line, "MemAvailable: %llu kB", &kb) != 1) {
+    }
+    std::fclose(f);
+    return kb >> 10;
+}
+
+bool has_bestmove(const std::string &output) {
+    return output.find("\nbestmove ") != std::string::npos && output.find("bestmove (none)") == std::string::npos;
+}
+
+// Above the offered maximum the value is taken as the maximum: refused where the system
+// has less memory available, with the old table kept and its size printed.
+TEST(HashMemory, AboveTheMaximumIsTheMaximumAndRefusedWithoutTheMemory) {
+    engine_run_t run = run_engine("setoption name Hash value 99999999999\nsetoption name Hash value 40000\n");
+    if (mem_available_mb() >= 32768 + 128) {
+        EXPECT_EQ(run.output, "hash=32768MB\nhash=32768MB\n");
+        return;
+    }
+    const std::string refused = "info string hash 32768 MB refused: the system has ";
+    ASSERT_EQ(run.output.rfind(refused, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(" MB available; keeping 128 MB\nhash=128MB\n" + refused), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - 11), "hash=128MB\n");
+}
+
+// Under an address-space limit the mapping fails: the table in force stays and searches go on.
+TEST(HashMemory, UnmappableSizeKeepsTheTableInForce) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
+    engine_process_t engine(1ULL << 30);
+    engine.send("setoption name Hash value 32768\nsetoption name Hash value 2048\ngo depth 8\nisready\nquit\n");
+    engine.close_input();
+    const std::string output = engine.read_all();
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_NE(output.find("info string cannot allocate 2048 MB for the hash table, keeping 128 MB\nhash=128MB\n"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(has_bestmove(output)) << output;
+    EXPECT_NE(output.find("readyok\n"), std::string::npos);
+#endif
+}
+
+// A size the machine holds is taken, a search writes into it, a new game clears it.
+TEST(HashMemory, HeldSizeIsFilledAndCleared) {
+    engine_run_t run = run_engine("setoption name Hash value 1024\ngo depth 10\nucinewgame\nisready\ngo depth 6\n");
+    EXPECT_EQ(run.output.rfind("hash=1024MB\n", 0), 0u) << run.output;
+    EXPECT_TRUE(has_bestmove(run.output));
+    EXPECT_NE(run.output.find("readyok\n"), std::string::npos);
+}
+
+// Big tables are cleared by giving their pages back: they read as zero afterwards.
+TEST(HashMemory, ClearingABigTableZeroesIt) {
+    const uint64_t size = 256ULL << 20;
+    hash_entry_t *table = alloc_hash_memory(size);
+    ASSERT_NE(table, nullptr);
+    const uint64_t entries = size / sizeof(hash_entry_t);
+    for (uint64_t i = 0; i < entries; i += 4099) table[i] = {i + 1, i + 2};
+    zero_hash_memory(table, size);
+    uint64_t nonzero = 0;
+    for (uint64_t i = 0; i < entries; i += 4099) nonzero += table[i].key_xor | table[i].data;
+    EXPECT_EQ(nonzero, 0u);
+    free_hash_memory(table, size);
+}
+
+}  // namespace
