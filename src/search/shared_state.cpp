@@ -7,6 +7,7 @@
 search_info_t shared_search_info;
 search_data_t *threads_search_data = nullptr;
 std::mutex mutex;
+std::condition_variable search_end;
 
 bool alloc_search_records(int n) {
     // The records hold no pointers that outlive a search, so they move like plain memory.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -29,6 +30,8 @@ struct search_info_t {
 extern search_info_t shared_search_info;
 extern search_data_t *threads_search_data;
 extern std::mutex mutex;
+// Signalled when the stop flag is raised, so that the command thread wakes at once.
+extern std::condition_variable search_end;
 
 // Fields that one thread writes while another reads them (done, best_depth and the other
 // published results) go through relaxed atomic references: free on x86, and no data race.
@@ -44,9 +47,10 @@ inline void store_relaxed(T &field, T value) {
 inline bool search_done() {
     return load_relaxed(shared_search_info.done) != 0;
 }
-// Raises the stop flag; the caller holds mutex.
+// Raises the stop flag and wakes the command thread; the caller holds mutex.
 inline void set_done() {
     store_relaxed(shared_search_info.done, 1);
+    search_end.notify_all();
 }
 
 // Resizes threads_search_data to n records and sets max_threads; false (and nothing

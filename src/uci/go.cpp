@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -86,15 +87,17 @@ int start_threads(const search_data_t &game) {
     return n;
 }
 
-// Sets done once the hard limit has passed and a best move of depth 4 or more exists.
+// Sets done once the hard limit has passed and a best move of depth 4 or more exists. The
+// limit is tested every 2 ms; a search that ends on its own wakes the wait at once.
 void poll_hard_limit() {
     search_info_t &si = shared_search_info;
+    std::unique_lock<std::mutex> lock(mutex);
     while (!search_done()) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (now_ms() - si.time_start >= si.max_time && load_relaxed(si.best_depth) > 3) set_done();
+        if (now_ms() - si.time_start >= si.max_time && load_relaxed(si.best_depth) > 3) {
+            set_done();
+            break;
         }
-        sleep_ms(2);
+        search_end.wait_for(lock, std::chrono::milliseconds(2));
     }
 }
 
