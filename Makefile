@@ -16,7 +16,8 @@ build: deps
 
 # Builds and runs every test: the Release build (with the engine's own self-test and the
 # bench signature), the address/undefined-behaviour sanitizer build, and the
-# multi-thread searches under the thread sanitizer.
+# multi-thread searches and perft under the thread sanitizer, and a minute of each fuzz
+# target under the address and undefined-behaviour sanitizers.
 test: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
@@ -27,6 +28,9 @@ test: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target marlet marlet_tests
 	ctest --preset tsan -j $(JOBS) -R '^Threaded(Search|Perft)\.'
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	./tools/run-fuzzers.sh 60
 
 bench: build
 	./build/release/bench/marlet_bench
