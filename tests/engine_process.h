@@ -15,7 +15,9 @@
 class engine_process_t {
 public:
     // With address_space set, the engine runs under that limit of virtual memory (bytes).
-    explicit engine_process_t(rlim_t address_space = 0) {
+    explicit engine_process_t(rlim_t address_space = 0) : engine_process_t(MARLET_BINARY, nullptr, address_space) {}
+    // Another program (a front end or adapter in front of the engine), with one argument.
+    engine_process_t(const char *program, const char *argument, rlim_t address_space = 0) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -27,7 +29,7 @@ public:
                 rlimit limit{address_space, address_space};
                 setrlimit(RLIMIT_AS, &limit);
             }
-            execl(MARLET_BINARY, MARLET_BINARY, static_cast<char *>(nullptr));
+            execl(program, program, argument, static_cast<char *>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -58,6 +60,32 @@ public:
     void close_input() {
         if (to_engine_ >= 0) close(to_engine_);
         to_engine_ = -1;
+    }
+
+    // Reads until the output holds a line beginning with `start` at or after `from`; returns
+    // that line without its line feed and moves `from` past it, or "" on time-out.
+    std::string read_line_starting(const std::string &start, size_t &from, int timeout_ms = 20000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            for (size_t at = from; at < output_.size();) {
+                const size_t end = output_.find('\n', at);
+                if (end == std::string::npos) break;
+                if (output_.compare(at, start.size(), start) == 0) {
+                    from = end + 1;
+                    return output_.substr(at, end - at);
+                }
+                at = end + 1;
+            }
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return "";
+            pollfd p{from_engine_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+            char buffer[65536];
+            ssize_t n = read(from_engine_, buffer, sizeof buffer);
+            if (n <= 0) return "";
+            output_.append(buffer, static_cast<size_t>(n));
+        }
     }
 
     // Reads output until the engine closes standard output or the time runs out.
