@@ -4,8 +4,7 @@
 Sends N (default 10000) commands drawn from: position (suite positions, or the start
 position with a random walk of legal moves), go depth 1-6, go movetime 1-50, setoption Hash
 and Threads, ucinewgame, perft 1-3 and isready. Every go must be answered with a move that
-"divide 1" lists for the position (or "(none)" where it lists none, or where the position
-cannot be searched), every isready with readyok, every perft with its line, each within
+"divide 1" lists for the position (or "(none)" where it lists none), every isready with readyok, every perft with its line, each within
 60 seconds.
     usage: tools/soak_session.py [N] [SEED] [ENGINE]
 """
