@@ -29,6 +29,6 @@ for p in "${positions[@]}"; do
     done | median)
     [ -n "$one" ] || one=$nps
     awk -v w="${where%% *}" -v d="$depth" -v n="$n" -v x="$nps" -v o="$one" \
-      'BEGIN { printf "| %s | %d | %d | %d | %.2f | %.1f |\n", (w == "startpos" ? "start" : "Kiwipete"), d, n, x, x / o, 0.9 * n }'
+      'BEGIN { printf "| %s | %d | %d | %.0f | %.2f | %.1f |\n", (w == "startpos" ? "start" : "Kiwipete"), d, n, x, x / o, 0.9 * n }'
   done
 done

@@ -1,5 +1,6 @@
 #include "uci/parallel_perft.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -57,6 +58,20 @@ void plan_tasks(search_data_t *game, int depth, int threads, const move_t *moves
         if (r == 0) tasks[task_count++] = {i, 0, 0};
         for (int j = 0; j < r; j++) tasks[task_count++] = {i, replies[j], 0};
     }
+    if (!by_reply || depth < 4) return;
+    // The biggest pieces go first, so that no thread is left with a big one at the end. The
+    // replies' own move counts stand in for their sizes; the field is reset before counting.
+    for (int t = 0; t < task_count; t++) {
+        if (!tasks[t].reply) continue;  // a root move without replies: nothing below it
+        make_move(game, moves[tasks[t].root]);
+        make_move(game, tasks[t].reply);
+        tasks[t].leaves = perft(game, 1, 0);
+        undo_move(game);
+        undo_move(game);
+    }
+    std::stable_sort(tasks.begin(), tasks.begin() + task_count,
+                     [](const perft_task_t &a, const perft_task_t &b) { return a.leaves > b.leaves; });
+    for (int t = 0; t < task_count; t++) tasks[t].leaves = 0;
 }
 
 void copy_game(search_data_t &sd, const search_data_t &game) {
