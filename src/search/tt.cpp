@@ -74,17 +74,30 @@ void set_hash_size(search_data_t *sd, int mb) {
     // The old table is given back when the new one is in place, so it counts as available.
     const uint64_t available = available_memory() + hash_store.size;
     hash_entry_t *table = size <= available ? alloc_hash_memory(size) : nullptr;
+    if (!table && !hash_store.table) {
+        // With no table in force (at start-up) a smaller table is better than none.
+        while (!table && size > (1ULL << 20)) {
+            size /= 2;
+            entries /= 2;
+            if (size <= available) table = alloc_hash_memory(size);
+        }
+        if (table)
+            print("info string cannot allocate %d MB for the hash table, using %d MB\n", mb,
+                  static_cast<int>(size >> 20));
+        else
+            print("info string cannot allocate a hash table of even 1 MB\n");
+    } else if (!table && size > available) {
+        print("info string hash %d MB refused: the system has %d MB available; keeping %d MB\n", mb,
+              static_cast<int>(available >> 20), in_force);
+    } else if (!table) {
+        print("info string cannot allocate %d MB for the hash table, keeping %d MB\n", mb, in_force);
+    }
     if (table) {
         free_hash_memory(hash_store.table, hash_store.size);
         hash_store.table = table;
         hash_store.clean = true;
         hash_store.size = size;
         hash_store.mask = entries - 1;
-    } else if (size > available) {
-        print("info string hash %d MB refused: the system has %d MB available; keeping %d MB\n", mb,
-              static_cast<int>(available >> 20), in_force);
-    } else {
-        print("info string cannot allocate %d MB for the hash table, keeping %d MB\n", mb, in_force);
     }
     clear_hash_table();
     reset_hash_key(sd);

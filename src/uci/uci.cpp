@@ -132,6 +132,12 @@ void uci() {
     threads_search_data = nullptr;
     set_max_threads(1);
     set_hash_size(&game, DEFAULT_HASH_MB);
+    // Without a search record or any table no search could run: stop here rather than
+    // crash at the first go.
+    if (!threads_search_data || !hash_store.table) {
+        print("info string not enough memory to search, exiting\n");
+        std::exit(1);
+    }
     new_game();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine_process.h"
@@ -56,6 +57,28 @@ TEST(HashMemory, UnmappableSizeKeepsTheTableInForce) {
         << output;
     EXPECT_TRUE(has_bestmove(output)) << output;
     EXPECT_NE(output.find("readyok\n"), std::string::npos);
+#endif
+}
+
+// At start-up there is no table to keep: under a tight limit a smaller table is taken,
+// so the first search still has one.
+TEST(HashMemory, StartUpUnderATightLimitTakesASmallerTable) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
+    engine_process_t engine(60ULL << 20);
+    engine.send("go depth 3\nisready\nquit\n");
+    engine.close_input();
+    const std::string output = engine.read_all();
+    EXPECT_EQ(engine.wait_exit(), 0);
+    const std::string said = "info string cannot allocate 128 MB for the hash table, using ";
+    const size_t at = output.find(said);
+    ASSERT_NE(at, std::string::npos) << output;
+    const int mb = std::atoi(output.c_str() + at + said.size());
+    EXPECT_GE(mb, 1);
+    EXPECT_LT(mb, 128);
+    EXPECT_NE(output.find("hash=" + std::to_string(mb) + "MB\n"), std::string::npos);
+    EXPECT_TRUE(has_bestmove(output)) << output;
 #endif
 }
 
