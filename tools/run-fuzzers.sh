@@ -2,7 +2,9 @@
 # Runs each libFuzzer target of the fuzz preset for SECONDS (default 60) from its seed
 # corpus, under the address and undefined-behaviour sanitizers. New inputs go to a scratch
 # folder; a crash, a leak or a sanitizer report fails the run and leaves the input in
-# build/fuzz/artifacts. Prints the executions of each target.
+# build/fuzz/artifacts. Prints the executions of each target. An input may take up to 60 s:
+# quiescence searches of positions full of queens take seconds in this instrumented build
+# (a fraction of a second in the Release build), and only a real hang runs longer.
 #   usage: tools/run-fuzzers.sh [SECONDS] [WORKERS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ for target in command_loop_fuzz position_fuzz; do
   else
     parallel=()
   fi
-  if ! "$bin/$target" "$scratch" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  if ! "$bin/$target" "$scratch" "$seeds" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ "${parallel[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$target: FAILED (input in build/fuzz/artifacts)"
