@@ -65,27 +65,16 @@ public:
     // Reads until the output holds a line beginning with `start` at or after `from`; returns
     // that line without its line feed and moves `from` past it, or "" on time-out.
     std::string read_line_starting(const std::string &start, size_t &from, int timeout_ms = 20000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            for (size_t at = from; at < output_.size();) {
-                const size_t end = output_.find('\n', at);
-                if (end == std::string::npos) break;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        do {
+            for (size_t at = from, end; (end = output_.find('\n', at)) != std::string::npos; at = end + 1) {
                 if (output_.compare(at, start.size(), start) == 0) {
                     from = end + 1;
                     return output_.substr(at, end - at);
                 }
-                at = end + 1;
             }
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return "";
-            pollfd p{from_engine_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
-            char buffer[65536];
-            ssize_t n = read(from_engine_, buffer, sizeof buffer);
-            if (n <= 0) return "";
-            output_.append(buffer, static_cast<size_t>(n));
-        }
+        } while (read_more(deadline));
+        return "";
     }
 
     // Reads output until the engine closes standard output or the time runs out.
@@ -94,21 +83,13 @@ public:
     // Reads output until it ends with `tail` (or, with an empty tail, until end of output),
     // or until timeout_ms have passed. Returns everything read so far.
     std::string read_until(const std::string &tail, int timeout_ms = 20000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        do {
             if (!tail.empty() && output_.size() >= tail.size() &&
                 output_.compare(output_.size() - tail.size(), tail.size(), tail) == 0)
                 return output_;
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return output_;
-            pollfd p{from_engine_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return output_;
-            char buffer[65536];
-            ssize_t n = read(from_engine_, buffer, sizeof buffer);
-            if (n <= 0) return output_;
-            output_.append(buffer, static_cast<size_t>(n));
-        }
+        } while (read_more(deadline));
+        return output_;
     }
 
     // Waits for the process to end; returns its exit status, or -1 if it is still running.
@@ -126,6 +107,19 @@ public:
     }
 
 private:
+    // Appends what the engine writes next; false at end of output or once the deadline passed.
+    bool read_more(std::chrono::steady_clock::time_point deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{from_engine_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[65536];
+        ssize_t n = read(from_engine_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
     pid_t pid_ = -1;
     int to_engine_ = -1;
     int from_engine_ = -1;

@@ -19,9 +19,9 @@ void internal_deepening(search_data_t *sd, node_t &node, int alpha, int beta, in
     node.hash_move = entry_move(hit.data) & MOVE_SQUARES ? entry_move(hit.data) : 0;
 }
 
-// One ProbCut try: true with the score when m refutes the raised bound rb at reduced depth.
+// One ProbCut try of a legal move m: true with the score when m refutes the raised bound rb
+// at reduced depth.
 bool probcut_try(search_data_t *sd, move_t m, int rb, int depth, int ply, int &result) {
-    if (!legal_move(*sd->pos, m)) return false;
     make_move(sd, m);
     hash_prefetch(sd->hash_key);
     const int r = -pvs(sd, 0, 0, -rb, -rb + 1, depth - 4, ply + 1, 1, 0);
@@ -44,7 +44,7 @@ bool probcut(search_data_t *sd, const node_t &node, int beta, int depth, int ply
     init_picker(picker, pos, 0);
     picker.tt_done = 1;
     while (move_t m = next_move(sd, picker, hm, ply, 0, 0)) {
-        if (probcut_try(sd, m, rb, depth, ply, result)) return true;
+        if (legal_move(pos, m) && probcut_try(sd, m, rb, depth, ply, result)) return true;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "board/types.h"
@@ -51,6 +52,16 @@ inline bool search_done() {
 inline void set_done() {
     store_relaxed(shared_search_info.done, 1);
     search_end.notify_all();
+}
+
+// Puts the game's current position and key history into a thread's record, at the bottom
+// of its stack.
+inline void copy_game_record(search_data_t &sd, const search_data_t &game) {
+    sd.pos = &sd.pos_stack[0];
+    sd.pos_stack[0] = *game.pos;
+    sd.hash_key = game.hash_key;
+    sd.hash_keys_top = game.hash_keys_top;
+    std::memcpy(sd.hash_keys, game.hash_keys, sizeof(uint64_t) * (game.hash_keys_top + 1));
 }
 
 // Resizes threads_search_data to n records and sets max_threads; false (and nothing

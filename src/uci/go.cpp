@@ -58,11 +58,7 @@ int token_value(const token_t &t) {
 
 void prepare_record(search_data_t &sd, int id, const search_data_t &game) {
     sd.thread_id = id;
-    sd.pos = &sd.pos_stack[0];
-    sd.pos_stack[0] = *game.pos;
-    sd.hash_key = game.hash_key;
-    sd.hash_keys_top = game.hash_keys_top;
-    std::memcpy(sd.hash_keys, game.hash_keys, sizeof(uint64_t) * (game.hash_keys_top + 1));
+    copy_game_record(sd, game);
     std::memset(sd.history, 0, sizeof sd.history);
     std::memset(sd.bad_history, 0, sizeof sd.bad_history);
     std::memset(sd.killer_moves, 0, sizeof sd.killer_moves);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -74,14 +73,6 @@ void plan_tasks(search_data_t *game, int depth, int threads, const move_t *moves
     for (int t = 0; t < task_count; t++) tasks[t].leaves = 0;
 }
 
-void copy_game(search_data_t &sd, const search_data_t &game) {
-    sd.pos = &sd.pos_stack[0];
-    sd.pos_stack[0] = *game.pos;
-    sd.hash_key = game.hash_key;
-    sd.hash_keys_top = game.hash_keys_top;
-    std::memcpy(sd.hash_keys, game.hash_keys, sizeof(uint64_t) * (game.hash_keys_top + 1));
-}
-
 void work(search_data_t *sd, int depth, const move_t *moves) {
     for (;;) {
         const int t = next_task.fetch_add(1, std::memory_order_relaxed);
@@ -117,7 +108,7 @@ int root_move_counts(search_data_t *game, int depth, int threads, move_t *moves,
     int started = 1;
     for (; started < threads; started++) {
         search_data_t &sd = threads_search_data[started];
-        copy_game(sd, *game);
+        copy_game_record(sd, *game);
         try {
             workers[started] = std::thread(work, &sd, depth, moves);
         } catch (const std::system_error &) {
@@ -125,7 +116,7 @@ int root_move_counts(search_data_t *game, int depth, int threads, move_t *moves,
         }
     }
     search_data_t &own = threads_search_data[0];
-    copy_game(own, *game);
+    copy_game_record(own, *game);
     work(&own, depth, moves);
     for (int i = 1; i < started; i++) workers[i].join();
     for (int i = 0; i < n; i++) counts[i] = 0;

@@ -8,6 +8,7 @@
 #include "board/fen.h"
 #include "board/types.h"
 #include "movegen/move_list.h"
+#include "movegen/position_moves.h"
 
 // The record is large; tests keep one on the heap.
 inline std::unique_ptr<search_data_t> new_record() {
@@ -39,4 +40,11 @@ inline std::vector<std::string> move_texts(const move_t *list, int count) {
 // The move word of a text, as the position command decodes it.
 inline move_t move_of(const std::string &text) {
     return parse_move_text(text.c_str(), static_cast<int>(text.size()));
+}
+
+// Whether a move text (as an engine answers it) is a legal move of the position.
+inline bool legal_in(const std::string &fen, const std::string &move) {
+    static search_data_t sd;
+    read_fen(&sd, fen.c_str(), 0);
+    return position_move_allowed(*sd.pos, move_of(move));
 }

@@ -8,7 +8,7 @@
 
 #include "board/fen.h"
 #include "engine_process.h"
-#include "movegen/position_moves.h"
+#include "movegen/movegen_helpers.h"
 
 namespace {
 
@@ -83,12 +83,6 @@ std::vector<std::string> bestmoves_of(const std::string &output) {
     for (const std::string &line : lines_of(output))
         if (line.rfind("bestmove ", 0) == 0) moves.push_back(line.substr(9));
     return moves;
-}
-
-bool legal_in(const std::string &fen, const std::string &move) {
-    static search_data_t sd;
-    read_fen(&sd, fen.c_str(), 0);
-    return position_move_allowed(*sd.pos, parse_move_text(move.c_str(), static_cast<int>(move.size())));
 }
 
 const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";

@@ -9,17 +9,11 @@
 
 #include "board/fen.h"
 #include "engine_process.h"
-#include "movegen/position_moves.h"
+#include "movegen/movegen_helpers.h"
 
 namespace {
 
 constexpr const char *POLYGLOT = "/usr/games/polyglot";
-
-bool legal_in(const std::string &fen, const std::string &move) {
-    static search_data_t sd;
-    read_fen(&sd, fen.c_str(), 0);
-    return position_move_allowed(*sd.pos, parse_move_text(move.c_str(), static_cast<int>(move.size())));
-}
 
 struct polyglot_t {
     std::string ini;
