@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -153,5 +155,80 @@ inline engine_run_t run_engine(const std::string &input) {
     }
     return run;
 }
+
+// The engine on a pseudo-terminal, as a user at a console runs it: what is typed arrives
+// line by line, and Ctrl-D (\x04) at the start of a line is an end of input.
+class terminal_engine_t {
+public:
+    terminal_engine_t() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        const char *name = ptsname(master_);
+        if (!name) return;
+        std::string slave_name = name;
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            const int slave = open(slave_name.c_str(), O_RDWR);
+            termios t{};
+            tcgetattr(slave, &t);
+            t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(slave, TCSANOW, &t);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            close(slave);
+            close(master_);
+            execl(MARLET_BINARY, MARLET_BINARY, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~terminal_engine_t() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    terminal_engine_t(const terminal_engine_t &) = delete;
+    terminal_engine_t &operator=(const terminal_engine_t &) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void type(const std::string &text) {
+        if (write(master_, text.data(), text.size()) < 0) return;
+    }
+    // Reads until the output holds `needle`; everything read so far, or "" on time-out.
+    std::string read_until(const std::string &needle, int timeout_ms = 20000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (output_.find(needle) == std::string::npos) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{master_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+            char buffer[4096];
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) return "";
+            output_.append(buffer, static_cast<size_t>(n));
+        }
+        return output_;
+    }
+    int wait_exit(int timeout_ms = 10000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return -1;
+            usleep(5000);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool exited_ = false;
+    std::string output_;
+};
 
 inline const std::string STARTUP_LINES = "Marlet 0.3 NO-POPCNT by Ansel Dorrit\nthreads=1\nhash=128MB\n";

@@ -77,6 +77,8 @@ struct search_data_t {
     int thread_id;
     int hash_keys_top;
     uint64_t nodes;  // one writer (the owner); others read it through relaxed atomic loads
+    // The node count at which the search next tests a node limit; never reached without one.
+    uint64_t node_check;
     uint64_t hash_key;
     position_t *pos;
     position_t pos_stack[MAX_PLY];
@@ -85,6 +87,11 @@ struct search_data_t {
     move_t killer_moves[MAX_PLY][2];
     move_t counter_moves[16][64];
     uint64_t hash_keys[HASH_KEYS_SIZE];
+    // The line table: pv_line[p] holds the best line found below the node at ply p (its
+    // own move first), pv_len[p] its length. A node empties its row on entry and fills it
+    // when a move raises alpha, so a row only ever holds moves played in turn from there.
+    int pv_len[MAX_PLY];
+    move_t pv_line[MAX_PLY][MAX_PLY];
 };
 
 // The node counter has a single writer but is summed by thread 0 while the others

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "board/make_move.h"
 #include "eval/eval.h"
 #include "movegen/legality.h"
 #include "search/history.h"
+#include "search/node_limit.h"
 #include "search/picker.h"
 #include "search/pruning.h"
 #include "search/qsearch.h"
@@ -16,6 +18,18 @@
 
 int lmr[100][256];
 
+namespace {
+
+// m raised alpha: the node's line becomes m followed by the line of m's reply.
+void extend_line(search_data_t *sd, int ply, move_t m) {
+    const int n = sd->pv_len[ply + 1];
+    sd->pv_line[ply][0] = m;
+    std::memcpy(&sd->pv_line[ply][1], sd->pv_line[ply + 1], sizeof(move_t) * n);
+    sd->pv_len[ply] = n + 1;
+}
+
+}  // namespace
+
 void init_lmr() {
     for (int d = 0; d < 100; d++) {
         for (int n = 0; n < 256; n++) lmr[d][n] = static_cast<int>(std::sqrt(static_cast<double>(d * n / 8)));
@@ -23,12 +37,14 @@ void init_lmr() {
 }
 
 int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int ply, int null_ok, move_t excluded) {
+    sd->pv_len[ply] = 0;
     if (depth <= 0) return qsearch(sd, alpha, beta, 0, ply);
     alpha = std::max(alpha, ply - 30000);
     beta = std::min(beta, 30001 - ply);
     if (alpha >= beta) return alpha;
     const position_t &pos = *sd->pos;
     if (ply == MAX_SEARCH_PLY) return eval(pos);
+    if (sd->nodes >= sd->node_check) check_node_limit(sd);
     if (search_done()) return 0;
     if (!root && is_draw(sd)) return 0;
 
@@ -62,6 +78,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
     init_picker(picker, pos, 1);
     while (move_t m = next_move(sd, picker, node.hash_move, ply, root, node.late_moves)) {
         if ((m & MOVE_SQUARES) == (excluded & MOVE_SQUARES)) continue;
+        if (root && !root_move_searched(m)) continue;
         if (!root && prune_move(sd, node, picker, m, depth, searched)) continue;
         if (!legal_move(pos, m)) continue;
         const int nd = root ? depth - 1 : extended_depth(sd, node, m, depth, ply, excluded);
@@ -88,7 +105,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
         if (r <= best) continue;
         best = r;
         if (r <= alpha) continue;
-        if (root && sd->thread_id == 0) publish_root_move(m, r, depth);
+        if (root && sd->thread_id == 0) publish_root_move(sd, m, r, depth);
         if (r >= beta) {
             if (!pos.in_check) update_quiet_cutoff(sd, picker, m, node.hash_move, ply, depth);
             bound = BOUND_LOWER;
@@ -98,6 +115,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
         alpha = r;
         best_move = m;
         bound = BOUND_EXACT;
+        extend_line(sd, ply, m);
     }
     if (searched == 0) return pos.in_check || excluded ? ply - 30000 : 0;
     if (excluded) return best;

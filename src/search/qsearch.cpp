@@ -6,6 +6,7 @@
 #include "board/make_move.h"
 #include "eval/eval.h"
 #include "movegen/legality.h"
+#include "search/node_limit.h"
 #include "search/picker.h"
 #include "search/pvs.h"
 #include "search/shared_state.h"
@@ -25,6 +26,9 @@ bool is_draw(const search_data_t *sd) {
 }
 
 int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply) {
+    // Only a node limit ends a quiescence search early: its test falls on a node here as
+    // often as in the main search.
+    if (sd->nodes >= sd->node_check && check_node_limit(sd)) return 0;
     alpha = std::max(alpha, ply - 30000);
     beta = std::min(beta, 30001 - ply);
     if (alpha >= beta) return alpha;
@@ -67,6 +71,7 @@ int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply) {
         hash_prefetch(sd->hash_key);
         const int v = -qsearch(sd, -beta, -alpha, qdepth - 1, ply + 1);
         undo_move(sd);
+        if (sd->nodes >= sd->node_check && search_done()) return 0;
         if (v <= best) continue;
         best = v;
         if (v > alpha) {

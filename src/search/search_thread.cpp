@@ -1,6 +1,7 @@
 #include "search/search_thread.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "board/clock.h"
 #include "search/pvs.h"
@@ -12,7 +13,8 @@ namespace {
 // Thread 0 stops deepening once the soft limit in force has passed.
 bool soft_limit_passed() {
     const search_info_t &si = shared_search_info;
-    const uint64_t limit = si.time_checkpoints[load_relaxed(si.time_index)];
+    // A ponder hit moves the checkpoints while thread 0 reads them.
+    const uint64_t limit = load_relaxed(si.time_checkpoints[load_relaxed(si.time_index)]);
     return limit != 0 && now_ms() - si.time_start >= limit;
 }
 
@@ -45,7 +47,7 @@ bool iteration_finished(window_t &w, int r) {
     return w.delta > 30000;
 }
 
-void publish_root_move(move_t m, int r, int d) {
+void publish_root_move(const search_data_t *sd, move_t m, int r, int d) {
     search_info_t &si = shared_search_info;
     if ((m & MOVE_SQUARES) != (si.best_move & MOVE_SQUARES))
         store_relaxed(si.time_index, 9);
@@ -54,7 +56,22 @@ void publish_root_move(move_t m, int r, int d) {
     store_relaxed(si.best_score, r);
     store_relaxed(si.best_move, m);
     store_relaxed(si.best_depth, d);
+    // Only thread 0 writes the line and reads it while searching; the command thread reads
+    // it after the join.
+    // A fail high brings no line below its move: the line that the same move had stays.
+    const int n = sd->pv_len[1];
+    const bool keep = n == 0 && si.best_line_len > 1 && ((si.best_line[0] ^ m) & MOVE_TEXT_BITS) == 0;
+    si.best_line[0] = m;
+    if (!keep) {
+        std::memcpy(&si.best_line[1], sd->pv_line[1], sizeof(move_t) * n);
+        si.best_line_len = n + 1;
+    }
     uci_info();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (load_relaxed(si.wake_on_publish)) {
+        { std::lock_guard<std::mutex> lock(mutex); }
+        search_end.notify_all();
+    }
 }
 
 void search_thread(search_data_t *sd) {

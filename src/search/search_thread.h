@@ -7,8 +7,9 @@
 // limit and raises done when it ends.
 void search_thread(search_data_t *sd);
 
-// Thread 0's root found m with score r at iteration depth d: the new best move.
-void publish_root_move(move_t m, int r, int d);
+// Thread 0's root found m with score r at iteration depth d: the new best move, with the
+// line below it from sd's line table. Wakes the command thread when it asked for that.
+void publish_root_move(const search_data_t *sd, move_t m, int r, int d);
 
 // The aspiration window of one iteration: the full window below depth 4, else +-10
 // around the previous score, widened on the failing side after each failure.

@@ -6,8 +6,9 @@
 
 search_info_t shared_search_info;
 search_data_t *threads_search_data = nullptr;
-std::mutex mutex;
-std::condition_variable search_end;
+// Never destroyed: the input reader may still wake a search while the program exits.
+std::mutex &mutex = *new std::mutex;
+std::condition_variable &search_end = *new std::condition_variable;
 
 bool alloc_search_records(int n) {
     // The records hold no pointers that outlive a search, so they move like plain memory.

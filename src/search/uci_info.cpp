@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "board/clock.h"
 #include "search/shared_state.h"
@@ -19,17 +20,33 @@ void score_text(int score, char *out, int size) {
         std::snprintf(out, size, "cp %d", score);
 }
 
+char *write_move_text(move_t move, char *out) {
+    if (!(move & MOVE_SQUARES)) {
+        std::memcpy(out, "(none)", 7);
+        return out + 6;
+    }
+    const int from = move_from(move), to = move_to(move), promo = move_promo(move);
+    *out++ = static_cast<char>('a' + (from & 7));
+    *out++ = static_cast<char>('8' - (from >> 3));
+    *out++ = static_cast<char>('a' + (to & 7));
+    *out++ = static_cast<char>('8' - (to >> 3));
+    if (promo >= 1 && promo <= 4) *out++ = " nbrq"[promo];
+    *out = 0;
+    return out;
+}
+
 const char *move_to_str(move_t move) {
     static char text[8];
-    if (!(move & MOVE_SQUARES)) return "(none)";
-    const int from = move_from(move), to = move_to(move), promo = move_promo(move);
-    text[0] = static_cast<char>('a' + (from & 7));
-    text[1] = static_cast<char>('8' - (from >> 3));
-    text[2] = static_cast<char>('a' + (to & 7));
-    text[3] = static_cast<char>('8' - (to >> 3));
-    text[4] = promo >= 1 && promo <= 4 ? " nbrq"[promo] : 0;
-    text[5] = 0;
+    write_move_text(move, text);
     return text;
+}
+
+void line_text(const move_t *line, int n, char *out) {
+    for (int i = 0; i < n; i++) {
+        if (i) *out++ = ' ';
+        out = write_move_text(line[i], out);
+    }
+    *out = 0;
 }
 
 void uci_info() {
@@ -41,6 +58,13 @@ void uci_info() {
     for (int i = 0; i < si.max_threads; i++) nodes += load_nodes(threads_search_data[i]);
     const int time = static_cast<int>(now_ms() - si.time_start);
     const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(time + 1);
+    // An analysis search shows the whole line; the designed lines show its first move.
+    char pv[MAX_PLY * 6 + 8];
+    const move_t best = load_relaxed(si.best_move);
+    if (si.whole_line && si.best_line_len > 0)
+        line_text(si.best_line, si.best_line_len, pv);
+    else
+        write_move_text(best, pv);
     print("info depth %d score %s nodes %" PRIu64 " time %d nps %d pv %s\n", load_relaxed(si.best_depth), score, nodes,
-          time, static_cast<int>(nps), move_to_str(load_relaxed(si.best_move)));
+          time, static_cast<int>(nps), pv);
 }

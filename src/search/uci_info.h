@@ -10,6 +10,11 @@ void uci_info();
 // "mate N" (in moves, negative when the engine is mated) or "cp N" for a score.
 void score_text(int score, char *out, int size);
 
+// Writes the move's text at out, terminated; returns the end of the text.
+char *write_move_text(move_t move, char *out);
+// The moves of a line, blank-separated, into out (room for 6 characters per move and 1).
+void line_text(const move_t *line, int n, char *out);
+
 // The move as coordinate text ("e2e4", "b7b8n"), "(none)" without a move. The text lives
 // in one static buffer, valid until the next call.
 const char *move_to_str(move_t move);

@@ -1,10 +1,7 @@
 #include "uci/go.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -12,53 +9,25 @@
 #include "board/clock.h"
 #include "board/fen.h"
 #include "board/pins.h"
+#include "search/node_limit.h"
 #include "search/search_thread.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
 #include "search/uci_info.h"
+#include "uci/input.h"
 #include "uci/print.h"
+#include "uci/search_control.h"
+
+bool ponder_option = false;
 
 namespace {
 
 std::array<std::thread, MAX_THREADS> threads;
 
-// One blank-separated token of a go line; the line feed stays on the last one.
-struct token_t {
-    const char *text;
-    int len;
-};
-
-bool next_token(const char *&cursor, token_t &t) {
-    while (*cursor == ' ') cursor++;
-    if (!*cursor) return false;
-    t.text = cursor;
-    while (*cursor && *cursor != ' ') cursor++;
-    t.len = static_cast<int>(cursor - t.text);
-    return true;
-}
-
-bool token_is(const token_t &t, const char *word) {
-    return t.len == static_cast<int>(std::strlen(word)) && std::strncmp(t.text, word, t.len) == 0;
-}
-
-// The decimal number a value token starts with, clamped to the int range; 0 (not given)
-// when it starts with no number or is negative.
-int token_value(const token_t &t) {
-    char buffer[32];
-    int n = t.len < 31 ? t.len : 31;
-    std::memcpy(buffer, t.text, n);
-    buffer[n] = 0;
-    char *end;
-    errno = 0;
-    long long v = std::strtoll(buffer, &end, 10);
-    if (end == buffer || v < 0) return 0;
-    if (errno == ERANGE || v > INT_MAX) return INT_MAX;
-    return static_cast<int>(v);
-}
-
 void prepare_record(search_data_t &sd, int id, const search_data_t &game) {
     sd.thread_id = id;
     copy_game_record(sd, game);
+    sd.node_check = first_node_check(shared_search_info.node_limit, shared_search_info.max_threads);
     std::memset(sd.history, 0, sizeof sd.history);
     std::memset(sd.bad_history, 0, sizeof sd.bad_history);
     std::memset(sd.killer_moves, 0, sizeof sd.killer_moves);
@@ -83,20 +52,6 @@ int start_threads(const search_data_t &game) {
     return n;
 }
 
-// Sets done once the hard limit has passed and a best move of depth 4 or more exists. The
-// limit is tested every 2 ms; a search that ends on its own wakes the wait at once.
-void poll_hard_limit() {
-    search_info_t &si = shared_search_info;
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!search_done()) {
-        if (now_ms() - si.time_start >= si.max_time && load_relaxed(si.best_depth) > 3) {
-            set_done();
-            break;
-        }
-        search_end.wait_for(lock, std::chrono::milliseconds(2));
-    }
-}
-
 bool side_not_to_move_in_check(const position_t &pos) {
     position_t other = pos;
     other.side ^= 1;
@@ -104,36 +59,22 @@ bool side_not_to_move_in_check(const position_t &pos) {
     return other.in_check;
 }
 
-}  // namespace
-
-go_request_t parse_go(const char *args, int side) {
-    go_request_t go{};
-    const char *cursor = args;
-    token_t t, v;
-    while (next_token(cursor, t)) {
-        // The clock's value token becomes the current token: it is tested as a keyword too.
-        if (token_is(t, side == WHITE ? "wtime" : "btime")) {
-            if (!next_token(cursor, t)) break;
-            go.time = token_value(t);
-        }
-        int *field = nullptr;
-        if (token_is(t, side == WHITE ? "winc" : "binc"))
-            field = &go.inc;
-        else if (token_is(t, "movestogo"))
-            field = &go.movestogo;
-        else if (token_is(t, "depth"))
-            field = &go.depth;
-        else if (token_is(t, "movetime"))
-            field = &go.movetime;
-        if (field) {
-            if (!next_token(cursor, v)) break;
-            *field = token_value(v);
-        }
+// The limits a search starts with: a ponder search has no time limit until its ponderhit,
+// and only a depth given ends its iterations.
+time_budget_t starting_limits(const go_request_t &go) {
+    time_budget_t b = search_limits(go);
+    if (go.ponder) {
+        b.max_depth = go.depth > 0 ? std::min(go.depth, 99) : 99;
+        b.max_time = NEVER;
+        b.hard_limit_depth = 4;
+        for (uint64_t &c : b.time_checkpoints) c = 0;
     }
-    return go;
+    return b;
 }
 
-void search_position(search_data_t *game, const go_request_t &go) {
+}  // namespace
+
+bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
     search_info_t &si = shared_search_info;
     const int max_threads = si.max_threads;
     std::memset(static_cast<void *>(&si), 0, sizeof si);
@@ -143,10 +84,16 @@ void search_position(search_data_t *game, const go_request_t &go) {
     si.go_movestogo = go.movestogo;
     si.go_depth = go.depth;
     si.go_movetime = go.movetime;
-    const time_budget_t budget = compute_time_budget(go);
+    const time_budget_t budget = starting_limits(go);
     si.max_depth = budget.max_depth;
     si.max_time = budget.max_time;
     std::memcpy(si.time_checkpoints, budget.time_checkpoints, sizeof si.time_checkpoints);
+    si.node_limit = go.nodes;
+    si.whole_line = is_analysis(go);
+    si.root_move_count = go.searchmoves_count;
+    std::memcpy(si.root_moves, go.searchmoves, sizeof(move_t) * go.searchmoves_count);
+    search_control_t control = start_control(go, listen, budget);
+    si.wake_on_publish = budget.hard_limit_depth < 4;
 
     hash_store.age++;
     hash_store.clean = false;
@@ -159,22 +106,36 @@ void search_position(search_data_t *game, const go_request_t &go) {
         print("info string cannot start a search thread; searching depth 1 on the command thread\n");
         si.max_depth = 1;
         search_thread(&threads_search_data[0]);
-        return;
+        return false;
     }
     if (started < max_threads)
         print("info string started %d of %d search threads; searching with %d\n", started, max_threads, started);
-    poll_hard_limit();
+    watch_search(control);
     for (int i = 0; i < started; i++) threads[i].join();
+    return control.quit;
 }
 
-void go_command(search_data_t *game, const char *args) {
+bool go_command(search_data_t *game, const char *args) {
     const position_t &pos = *game->pos;
     if (pos.k_sq[WHITE] == NO_SQUARE || pos.k_sq[BLACK] == NO_SQUARE || side_not_to_move_in_check(pos)) {
         print("info string go needs both kings on the board and the side not to move out of check\n");
         print("bestmove (none)\n");
-        return;
+        return true;
     }
-    search_position(game, parse_go(args, pos.side));
+    // The request is large (its move list): one, not one per call.
+    static go_request_t go;
+    go = parse_go(args, pos.side);
+    parse_analysis_words(args, pos, go);
+    const bool quit = search_position(game, go, input_reader_started());
     uci_info();
-    print("bestmove %s\n", move_to_str(shared_search_info.best_move));
+    const search_info_t &si = shared_search_info;
+    char best[8], reply[8];
+    write_move_text(si.best_move, best);
+    if (ponder_option && si.best_line_len >= 2) {
+        write_move_text(si.best_line[1], reply);
+        print("bestmove %s ponder %s\n", best, reply);
+    } else {
+        print("bestmove %s\n", best);
+    }
+    return !quit;
 }

@@ -2,19 +2,19 @@
 #pragma once
 
 #include "board/types.h"
+#include "uci/go_line.h"
 #include "uci/time_budget.h"
 
-// Reads the limits of a go line (the text after "go") for the given side to move. The
-// other side's clock and every word that is no limit are skipped; a value that is no
-// number, or a negative one, counts as not given; values beyond the int range are
-// clamped to it.
-go_request_t parse_go(const char *args, int side);
+// The Ponder option: with it on, an answer whose line has a second move names it.
+extern bool ponder_option;
 
 // Searches the game's current position under the limits on max_threads threads and
 // leaves the result in shared_search_info. The game record keeps its position (with
-// its scores refreshed from the board) and its key history.
-void search_position(search_data_t *game, const go_request_t &go);
+// its scores refreshed from the board) and its key history. With listen set, input is
+// read while it runs (stop, ponderhit, isready, quit); true when "quit" came.
+bool search_position(search_data_t *game, const go_request_t &go, bool listen = false);
 
 // The whole command: search, one more progress line, "bestmove". A position without both
 // kings, or whose side not to move is in check, is answered "bestmove (none)" at once.
-void go_command(search_data_t *game, const char *args);
+// False when "quit" came during the search.
+bool go_command(search_data_t *game, const char *args);

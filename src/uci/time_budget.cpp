@@ -15,6 +15,7 @@ constexpr int MOVETIME_MARGIN = 80;
 time_budget_t compute_time_budget(const go_request_t &go) {
     time_budget_t b{};
     b.max_depth = MAX_ITERATION_DEPTH;
+    b.hard_limit_depth = 4;
     if (go.depth > 0) {
         b.max_depth = std::min(go.depth, MAX_ITERATION_DEPTH);
         b.max_time = NO_TIME_LIMIT;
@@ -37,5 +38,30 @@ time_budget_t compute_time_budget(const go_request_t &go) {
             x < static_cast<double>(remaining) ? static_cast<uint64_t>(x) : static_cast<uint64_t>(remaining);
     }
     b.max_time = static_cast<uint64_t>(std::min(remaining / std::min<int64_t>(mtg, 3) + inc, remaining));
+    // A clock given that lies within its reserve: waiting for depth 4 and the next poll
+    // has lost games on time, so depth 1 is the answer, from its first published move on.
+    if (go.time_given && time <= reserve) b.max_depth = b.hard_limit_depth = 1;
+    return b;
+}
+
+namespace {
+
+bool designed_limit_given(const go_request_t &go) {
+    return go.depth > 0 || go.movetime > 0 || go.time_given;
+}
+
+}  // namespace
+
+bool ends_by_itself(const go_request_t &go) {
+    if (go.infinite || go.ponder) return false;
+    return !go.mate || go.nodes || designed_limit_given(go);
+}
+
+time_budget_t search_limits(const go_request_t &go) {
+    time_budget_t b = compute_time_budget(go);
+    if (go.infinite || ((go.nodes || go.mate) && !designed_limit_given(go))) {
+        b.max_time = NEVER;
+        for (uint64_t &c : b.time_checkpoints) c = 0;
+    }
     return b;
 }

@@ -13,6 +13,7 @@
 #include "search/tt.h"
 #include "uci/bench.h"
 #include "uci/go.h"
+#include "uci/input.h"
 #include "uci/perft_command.h"
 #include "uci/print.h"
 
@@ -27,6 +28,8 @@ void cmd_uci() {
     print("id author %s\n", ENGINE_AUTHOR);
     print("option name Hash type spin default %d min 1 max 32768\n", DEFAULT_HASH_MB);
     print("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
+    print("option name Ponder type check default false\n");
+    print("option name Clear Hash type button\n");
     print("uciok\n");
 }
 
@@ -59,25 +62,12 @@ void cmd_setoption_hash(const char *value) {
     if (mb >= 1) set_hash_size(&game, mb > MAX_HASH_MB ? MAX_HASH_MB : static_cast<int>(mb));
 }
 
-// Reads one line with its line feed into buffer. A line too long for the buffer is read
-// to its end and dropped, so it can never be taken for a shorter command. Returns false
-// when nothing could be read.
-bool read_line(char *buffer, int size) {
-    if (!std::fgets(buffer, size, stdin)) return false;
-    size_t len = std::strlen(buffer);
-    if (len > 0 && buffer[len - 1] == '\n') return true;
-    if (len + 1 < static_cast<size_t>(size)) {
-        // The last line of the input, without its line feed.
-        buffer[len] = '\n';
-        buffer[len + 1] = 0;
-        return true;
-    }
-    int c;
-    while ((c = std::getchar()) != EOF && c != '\n') {
-    }
-    print("info string input line longer than %d characters ignored\n", size - 1);
-    buffer[0] = 0;
-    return true;
+// A check option's value: "true" or "false"; anything else leaves it as it was.
+void set_check_option(bool &option, const char *value) {
+    if (std::strncmp(value, "true", 4) == 0)
+        option = true;
+    else if (std::strncmp(value, "false", 5) == 0)
+        option = false;
 }
 
 }  // namespace
@@ -105,7 +95,7 @@ int uci_command(const char *line) {
     } else if (_cmd_cmp(&c, "position startpos")) {
         cmd_position_startpos(c);
     } else if (_cmd_cmp(&c, "go")) {
-        go_command(&game, c);
+        return go_command(&game, c) ? 1 : 0;
     } else if (_cmd_cmp(&c, "perft")) {
         perft_command(&game, c);
     } else if (_cmd_cmp(&c, "divide")) {
@@ -123,6 +113,11 @@ int uci_command(const char *line) {
         cmd_setoption_hash(c);
     } else if (_cmd_cmp(&c, "setoption name Threads value")) {
         set_max_threads(std::atoi(c));
+    } else if (_cmd_cmp(&c, "setoption name Ponder value")) {
+        set_check_option(ponder_option, c);
+    } else if (_cmd_cmp(&c, "setoption name Clear Hash")) {
+        // The table as a new game leaves it, while the keys and the position stay.
+        clear_hash_table();
     }
     return 1;
 }
@@ -141,13 +136,12 @@ void uci() {
     new_game();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
+    // Input is read on a thread of its own, so that a search can take "stop" and the like.
+    // The end of a pipe or file ends the program as "quit" does (after the answer of a
+    // search that was running); a terminal is read again after an end of input.
+    start_input_reader();
     static char line[LINE_BUFFER_SIZE];
-    for (;;) {
-        if (!read_line(line, sizeof line)) {
-            std::clearerr(stdin);
-            sleep_ms(10);
-            continue;
-        }
+    while (next_input_line(line)) {
         if (!uci_command(line)) return;
     }
 }

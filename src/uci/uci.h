@@ -16,7 +16,8 @@ extern search_data_t game;
 // *cursor past the word and the separator after it.
 int _cmd_cmp(const char **cursor, const char *word);
 
-// Carries out one input line (its line feed kept). Returns 0 on "quit".
+// Carries out one input line (its line feed kept). Returns 0 on "quit", also one that
+// came during a search.
 int uci_command(const char *line);
 
 // Prints the start-up lines, sets up the game, then reads commands until "quit".

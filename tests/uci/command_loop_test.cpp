@@ -39,6 +39,8 @@ const std::string UCI_REPLY =
     "id author Ansel Dorrit\n"
     "option name Hash type spin default 128 min 1 max 32768\n"
     "option name Threads type spin default 1 min 1 max 128\n"
+    "option name Ponder type check default false\n"
+    "option name Clear Hash type button\n"
     "uciok\n";
 
 TEST(CommandLoop, StartupPrintsThreeLinesBeforeReadingInput) {
@@ -111,13 +113,24 @@ TEST(CommandLoop, QuitPrefixEndsWithStatusZero) {
     EXPECT_EQ(engine.read_all(), STARTUP_LINES);
 }
 
-TEST(CommandLoop, StaysAliveAndSilentAfterInputCloses) {
+// A front end that dies or closes the pipe leaves no engine behind.
+TEST(CommandLoop, EndsWhenItsPipedInputEnds) {
     engine_process_t engine;
     engine.send("isready\n");
     engine.close_input();
-    EXPECT_EQ(engine.read_until("readyok\n"), STARTUP_LINES + "readyok\n");
-    EXPECT_EQ(engine.wait_exit(300), -1) << "the engine ended when its input closed";
-    EXPECT_EQ(engine.read_until("never printed", 200), STARTUP_LINES + "readyok\n");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(engine.read_all(), STARTUP_LINES + "readyok\n");
+}
+
+// On a terminal an end of input (Ctrl-D) is no end: the engine reads on.
+TEST(CommandLoop, ReadsOnAfterAnEndOfInputOnATerminal) {
+    terminal_engine_t engine;
+    ASSERT_TRUE(engine.started());
+    engine.type("isready\n\x04");
+    EXPECT_NE(engine.read_until("readyok"), "");
+    EXPECT_EQ(engine.wait_exit(300), -1) << "the engine ended at an end of input on a terminal";
+    engine.type("\x04isready\nquit\n");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(CommandLoop, LastLineWithoutLineFeedIsRead) {

@@ -1,0 +1,236 @@
+#include "uci/input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "board/clock.h"
+#include "search/shared_state.h"
+#include "uci/print.h"
+#include "uci/uci.h"
+
+namespace {
+
+// Waiting lines live in one fixed arena as records: a header, then the text with its line
+// feed and a terminating zero, padded to 16 bytes. Lines are taken from the front, or
+// marked taken in the middle; the front part is reclaimed by moving the rest down.
+enum line_kind_e : uint8_t { LINE_TEXT, LINE_OVERLONG, LINE_END };
+
+struct line_record_t {
+    uint64_t seq;   // arrival number
+    uint32_t size;  // bytes of text, terminator included
+    uint8_t kind;
+    uint8_t taken;
+};
+static_assert(sizeof(line_record_t) == 16);
+
+constexpr size_t ARENA_SIZE = 1 << 20;
+// The longest line: the command loop's buffer less its line feed and terminator.
+constexpr size_t MAX_LINE = LINE_BUFFER_SIZE - 2;
+
+constexpr size_t record_bytes(size_t text_size) {
+    return sizeof(line_record_t) + ((text_size + 15) & ~size_t{15});
+}
+
+struct input_queue_t {
+    std::mutex lock;
+    std::condition_variable changed;  // a line arrived, or room was made
+    size_t head = 0, tail = 0;        // the records lie in arena[head, tail)
+    std::atomic<uint64_t> arrivals{0};
+    std::atomic<bool> ended{false};
+    alignas(16) char arena[ARENA_SIZE];
+
+    line_record_t *at(size_t offset) { return reinterpret_cast<line_record_t *>(arena + offset); }
+    char *text(line_record_t *r) { return reinterpret_cast<char *>(r + 1); }
+    size_t next(size_t offset) { return offset + record_bytes(at(offset)->size); }
+};
+
+// Made once and never destroyed: the reader may still be blocked in a read when the
+// program ends.
+input_queue_t *queue = nullptr;
+
+// Appends a record; the caller holds the lock, which is given up while there is no room.
+void push(std::unique_lock<std::mutex> &held, line_kind_e kind, const char *text, size_t len) {
+    input_queue_t &q = *queue;
+    const size_t need = record_bytes(len + 1);
+    for (;;) {
+        if (q.tail + need <= ARENA_SIZE) break;
+        if (q.head > 0) {
+            std::memmove(q.arena, q.arena + q.head, q.tail - q.head);
+            q.tail -= q.head;
+            q.head = 0;
+            continue;
+        }
+        q.changed.wait(held);
+    }
+    line_record_t *r = q.at(q.tail);
+    *r = line_record_t{q.arrivals.load(std::memory_order_relaxed), static_cast<uint32_t>(len + 1),
+                       static_cast<uint8_t>(kind), 0};
+    std::memcpy(q.text(r), text, len);
+    q.text(r)[len] = 0;
+    q.tail += need;
+    q.arrivals.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Wakes both waiters: the command loop on the queue, and a go command on the search's
+// condition variable (through its mutex, so that the wake cannot fall between its test
+// and its wait).
+void notify_arrival() {
+    queue->changed.notify_all();
+    { std::lock_guard<std::mutex> search_lock(mutex); }
+    search_end.notify_all();
+}
+
+// A line is complete: it goes in as the command loop would have read it, cut at a zero
+// byte, with its line feed.
+void finish_line(std::unique_lock<std::mutex> &held, char *line, size_t &len, bool &overlong) {
+    if (overlong) {
+        push(held, LINE_OVERLONG, "", 0);
+    } else {
+        const size_t cut = std::strlen(line);  // line[len] is 0
+        line[cut] = '\n';
+        push(held, LINE_TEXT, line, cut + 1);
+    }
+    len = 0;
+    overlong = false;
+    line[0] = 0;
+}
+
+// Reads standard input; -1 on an error that retrying cannot mend (or the end).
+long read_input(char *buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, buffer, size);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
+        return -1;
+    }
+}
+
+void reader_main() {
+    static char chunk[65536];
+    static char line[LINE_BUFFER_SIZE];
+    size_t len = 0;
+    bool overlong = false;
+    const bool terminal = isatty(STDIN_FILENO);
+    for (;;) {
+        const long n = read_input(chunk, sizeof chunk);
+        if (n > 0) {
+            // All lines of one read go in at once: lines sent together arrive together.
+            std::unique_lock<std::mutex> held(queue->lock);
+            for (long i = 0; i < n; i++) {
+                const char c = chunk[i];
+                if (c == '\n') {
+                    finish_line(held, line, len, overlong);
+                } else if (!overlong) {
+                    if (len == MAX_LINE) {
+                        overlong = true;
+                    } else {
+                        line[len++] = c;
+                        line[len] = 0;
+                    }
+                }
+            }
+            held.unlock();
+            notify_arrival();
+            continue;
+        }
+        // End of input or a read error: a last line without its line feed still counts.
+        std::unique_lock<std::mutex> held(queue->lock);
+        if (len > 0 || overlong) finish_line(held, line, len, overlong);
+        if (!terminal) {
+            push(held, LINE_END, "", 0);
+            queue->ended.store(true, std::memory_order_relaxed);
+        }
+        held.unlock();
+        notify_arrival();
+        if (!terminal) return;
+        // A terminal can be read again after an end of input.
+        sleep_ms(10);
+    }
+}
+
+// True when the line begins with the word, as the command loop matches commands.
+bool begins_with(const char *text, const char *word) {
+    return std::strncmp(text, word, std::strlen(word)) == 0;
+}
+
+}  // namespace
+
+void start_input_reader() {
+    if (queue) return;
+    queue = new input_queue_t;
+    std::thread(reader_main).detach();
+}
+
+bool input_reader_started() {
+    return queue != nullptr;
+}
+
+bool next_input_line(char *buffer) {
+    input_queue_t &q = *queue;
+    bool overlong;
+    {
+        std::unique_lock<std::mutex> held(q.lock);
+        for (;;) {
+            while (q.head < q.tail && q.at(q.head)->taken) q.head = q.next(q.head);
+            if (q.head < q.tail) break;
+            q.head = q.tail = 0;
+            q.changed.notify_all();
+            q.changed.wait(held);
+        }
+        line_record_t *r = q.at(q.head);
+        if (r->kind == LINE_END) return false;
+        overlong = r->kind == LINE_OVERLONG;
+        std::memcpy(buffer, q.text(r), r->size);
+        q.head = q.next(q.head);
+        q.changed.notify_all();
+    }
+    if (overlong) print("info string input line longer than %d characters ignored\n", LINE_BUFFER_SIZE - 1);
+    return true;
+}
+
+uint64_t input_arrivals() {
+    return queue ? queue->arrivals.load(std::memory_order_relaxed) : 0;
+}
+
+bool input_ended() {
+    return !queue || queue->ended.load(std::memory_order_relaxed);
+}
+
+search_command_e take_search_command(uint64_t designed_from) {
+    if (!queue) return NO_SEARCH_COMMAND;
+    input_queue_t &q = *queue;
+    std::lock_guard<std::mutex> held(q.lock);
+    for (size_t at = q.head; at < q.tail; at = q.next(at)) {
+        line_record_t *r = q.at(at);
+        if (r->taken || r->kind == LINE_OVERLONG) continue;
+        if (r->kind == LINE_END) break;
+        const char *text = q.text(r);
+        if (begins_with(text, "go")) break;
+        search_command_e command = NO_SEARCH_COMMAND;
+        if (begins_with(text, "stop"))
+            command = SEARCH_STOP;
+        else if (begins_with(text, "ponderhit"))
+            command = SEARCH_PONDERHIT;
+        else if (r->seq >= designed_from && begins_with(text, "isready"))
+            command = SEARCH_ISREADY;
+        else if (r->seq >= designed_from && begins_with(text, "quit"))
+            command = SEARCH_QUIT;
+        if (command != NO_SEARCH_COMMAND) {
+            r->taken = 1;
+            return command;
+        }
+    }
+    return NO_SEARCH_COMMAND;
+}
