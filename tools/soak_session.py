@@ -2,10 +2,12 @@
 """One long session of random commands through the real engine binary.
 
 Sends N (default 10000) commands drawn from: position (suite positions, or the start
-position with a random walk of legal moves), go depth 1-6, go movetime 1-50, setoption Hash
-and Threads, ucinewgame, perft 1-3 and isready. Every go must be answered with a move that
-"divide 1" lists for the position (or "(none)" where it lists none), every isready with readyok, every perft with its line, each within
-60 seconds.
+position with a random walk of legal moves), go depth 1-6, go movetime 1-50, analysis
+searches (go infinite, go ponder, go nodes, go mate, go searchmoves, with isready, stop and
+ponderhit sent while they run), setoption Hash and Threads, ucinewgame, perft 1-3 and
+isready. Every go must be answered with a move that "divide 1" lists for the position (or
+"(none)" where it lists none; under searchmoves one of the listed moves), every isready with
+readyok, every perft with its line, each within 60 seconds.
     usage: tools/soak_session.py [N] [SEED] [ENGINE]
 """
 import os
@@ -68,8 +70,8 @@ counts = {}
 refused_searches = 0
 position = "startpos"
 for i in range(n_commands):
-    kind = rng.choices(["position", "depth", "movetime", "hash", "threads", "new", "perft", "ready"],
-                       [25, 20, 20, 5, 5, 5, 10, 10])[0]
+    kind = rng.choices(["position", "depth", "movetime", "analysis", "hash", "threads", "new", "perft", "ready"],
+                       [25, 15, 15, 15, 5, 5, 5, 10, 10])[0]
     counts[kind] = counts.get(kind, 0) + 1
     if kind == "position":
         if rng.random() < 0.5:
@@ -83,9 +85,30 @@ for i in range(n_commands):
                     break
                 walk.append(rng.choice(moves))
                 send("position startpos moves " + " ".join(walk))
-    elif kind in ("depth", "movetime"):
+    elif kind in ("depth", "movetime", "analysis"):
         moves = legal_moves()
-        send(f"go depth {rng.randint(1, 6)}" if kind == "depth" else f"go movetime {rng.randint(1, 50)}")
+        allowed = moves
+        if kind == "depth":
+            send(f"go depth {rng.randint(1, 6)}")
+        elif kind == "movetime":
+            send(f"go movetime {rng.randint(1, 50)}")
+        else:
+            form = rng.choice(["infinite", "ponder", "nodes", "mate", "searchmoves"])
+            if form == "searchmoves" and moves:
+                allowed = rng.sample(moves, rng.randint(1, min(4, len(moves))))
+                send(f"go depth {rng.randint(1, 6)} searchmoves " + " ".join(allowed))
+            elif form == "nodes":
+                send(f"go nodes {rng.randint(1, 200000)}")
+            else:
+                words = {"infinite": "infinite", "ponder": "ponder wtime 500 btime 500",
+                         "mate": f"mate {rng.randint(1, 4)}", "searchmoves": "infinite"}[form]
+                send("go " + words)
+                time.sleep(rng.random() * 0.05)
+                if rng.random() < 0.3:
+                    # Answered at once, while the search goes on.
+                    send("isready")
+                    read_until("readyok")
+                send("ponderhit" if form == "ponder" and rng.random() < 0.5 else "stop")
         line = read_until("bestmove ")
         move = line.split()[1]
         if move == "(none)":
@@ -94,8 +117,8 @@ for i in range(n_commands):
                 raise SystemExit(f"FAIL: command {i}: (none) with legal moves {moves}")
             refused_searches += 1
             continue
-        if move not in moves:
-            raise SystemExit(f"FAIL: command {i}: {line} is not among the legal moves {moves}")
+        if move not in allowed:
+            raise SystemExit(f"FAIL: command {i}: {line} is not among the moves {allowed}")
     elif kind == "hash":
         send(f"setoption name Hash value {rng.choice([1, 2, 16, 64, 128, 256])}")
         read_until("hash=")

@@ -55,7 +55,9 @@ void publish_root_move(const search_data_t *sd, move_t m, int r, int d) {
         store_relaxed(si.time_index, si.time_index - 1);
     store_relaxed(si.best_score, r);
     store_relaxed(si.best_move, m);
-    store_relaxed(si.best_depth, d);
+    // Sequentially consistent, as the command thread's request to be woken: either it sees
+    // this depth, or this thread sees its request.
+    std::atomic_ref<int>(si.best_depth).store(d, std::memory_order_seq_cst);
     // Only thread 0 writes the line and reads it while searching; the command thread reads
     // it after the join.
     // A fail high brings no line below its move: the line that the same move had stays.
@@ -67,8 +69,7 @@ void publish_root_move(const search_data_t *sd, move_t m, int r, int d) {
         si.best_line_len = n + 1;
     }
     uci_info();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (load_relaxed(si.wake_on_publish)) {
+    if (std::atomic_ref<int>(si.wake_on_publish).load(std::memory_order_seq_cst)) {
         { std::lock_guard<std::mutex> lock(mutex); }
         search_end.notify_all();
     }

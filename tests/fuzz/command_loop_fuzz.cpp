@@ -1,6 +1,6 @@
 // Arbitrary bytes, cut into lines, through the command loop in-process. Work is bounded so
 // that one input runs in milliseconds: searches to depth 2 at most (their go lines are still
-// parsed whole), perft and divide to depth 2, Hash to 2 MB, Threads to 2, and "test" and
+// read whole, analysis words included), perft and divide to depth 2, Hash to 2 MB, Threads to 2, and "test" and
 // "bench" skipped.
 #include <algorithm>
 #include <cstdint>
@@ -28,11 +28,13 @@ void run_line(const std::string &line) {
     if (starts_with(line, "test") || starts_with(line, "bench") || starts_with(line, "quit")) return;
     if (starts_with(line, "go")) {
         const char *args = line.c_str() + std::min<size_t>(line.size(), 3);
-        go_request_t go = parse_go(args, game.pos->side);
-        go.depth = std::clamp(go.depth, 1, 2);
-        // The same refusals as the command; a refused position is answered at once.
-        const std::string bounded = "go depth " + std::to_string(go.depth) + "\n";
-        uci_command(bounded.c_str());
+        const go_request_t go = parse_go(args, game.pos->side);
+        // The line's own words are read whole (the analysis words too); a depth of at most
+        // 2 comes last, twice, so that a value-taking word at the end cannot swallow it.
+        // In-process no input arrives: infinite and ponder searches end as at end of input.
+        const std::string depth = std::to_string(std::clamp(go.depth, 1, 2));
+        std::string words = line.substr(0, line.size() - 1);
+        uci_command((words + " depth " + depth + " depth " + depth + "\n").c_str());
         return;
     }
     if (starts_with(line, "perft")) return (void)uci_command(capped("perft ", line, 2).c_str());
