@@ -5,10 +5,10 @@
 #include "board/bitboard.h"
 #include "board/make_move.h"
 #include "board/pins.h"
+#include "board/print.h"
 #include "board/zobrist.h"
 #include "eval/pst.h"
 #include "movegen/position_moves.h"
-#include "uci/print.h"
 
 namespace {
 

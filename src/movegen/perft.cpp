@@ -3,12 +3,12 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/make_move.h"
+#include "board/print.h"
 #include "movegen/checks_and_material.h"
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "movegen/position_moves.h"
 #include "movegen/quiet_moves.h"
-#include "uci/print.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "uci/print.h"
+#include "board/print.h"
 
 search_info_t shared_search_info;
 search_data_t *threads_search_data = nullptr;

@@ -28,12 +28,12 @@ struct search_info_t {
     int go_depth;
     int go_movetime;
     // Beyond the designed limits; all 0 in a designed search.
-    uint64_t node_limit;   // go nodes: stop once all threads together have searched this many
-    int whole_line;        // progress lines show the whole line after "pv", not its first move
-    int wake_on_publish;   // the command thread asks to be woken at every publication
-    int root_move_count;   // go searchmoves: the root searches only these moves; 0 = all
+    uint64_t node_limit;  // go nodes: stop once all threads together have searched this many
+    int whole_line;       // progress lines show the whole line after "pv", not its first move
+    int wake_on_publish;  // the command thread asks to be woken at every publication
+    int root_move_count;  // go searchmoves: the root searches only these moves; 0 = all
     move_t root_moves[MAX_MOVES];
-    int best_line_len;     // the line of the published best move, that move first
+    int best_line_len;  // the line of the published best move, that move first
     move_t best_line[MAX_PLY];
 };
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/print.h"
 #include "board/zobrist.h"
-#include "uci/print.h"
 
 hash_store_t hash_store;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "board/clock.h"
+#include "board/print.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
-#include "uci/print.h"
 
 bool progress_output = true;
 

@@ -5,12 +5,12 @@
 
 #include "board/clock.h"
 #include "board/fen.h"
+#include "board/print.h"
 #include "board/zobrist.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
 #include "search/uci_info.h"
 #include "uci/go.h"
-#include "uci/print.h"
 
 namespace {
 

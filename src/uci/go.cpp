@@ -9,13 +9,13 @@
 #include "board/clock.h"
 #include "board/fen.h"
 #include "board/pins.h"
+#include "board/print.h"
 #include "search/node_limit.h"
 #include "search/search_thread.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
 #include "search/uci_info.h"
 #include "uci/input.h"
-#include "uci/print.h"
 #include "uci/search_control.h"
 
 bool ponder_option = false;

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "board/clock.h"
+#include "board/print.h"
 #include "search/shared_state.h"
-#include "uci/print.h"
 #include "uci/uci.h"
 
 namespace {

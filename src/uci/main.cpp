@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "board/print.h"
 #include "search/shared_state.h"
 #include "uci/bench.h"
-#include "uci/print.h"
 #include "uci/startup.h"
 #include "uci/uci.h"
 

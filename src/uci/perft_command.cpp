@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "board/clock.h"
+#include "board/print.h"
 #include "movegen/move_list.h"
 #include "movegen/perft.h"
 #include "search/shared_state.h"
 #include "search/uci_info.h"
 #include "uci/parallel_perft.h"
-#include "uci/print.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "board/clock.h"
+#include "board/print.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
 #include "uci/input.h"
-#include "uci/print.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ void test_limits(search_control_t &c) {
     }
     if (search_done()) return;
     const int depth = std::atomic_ref<int>(si.best_depth).load(std::memory_order_seq_cst);
-    if ((now_ms() - si.time_start >= si.max_time && depth >= c.hard_limit_depth) || (c.stop && depth >= 1))
-        set_done();
+    if ((now_ms() - si.time_start >= si.max_time && depth >= c.hard_limit_depth) || (c.stop && depth >= 1)) set_done();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "board/clock.h"
 #include "board/fen.h"
+#include "board/print.h"
 #include "eval/eval.h"
 #include "movegen/perft.h"
 #include "search/shared_state.h"
@@ -15,7 +16,6 @@
 #include "uci/go.h"
 #include "uci/input.h"
 #include "uci/perft_command.h"
-#include "uci/print.h"
 
 search_data_t game;
 

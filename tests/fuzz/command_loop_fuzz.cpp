@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "board/print.h"
 #include "fuzz_setup.h"
 #include "uci/go.h"
-#include "uci/print.h"
 
 namespace {
 

@@ -139,8 +139,8 @@ TEST(Analysis, PonderOptionNamesTheExpectedReply) {
 
 // The node count is tested in the search, so one thread stops on the same node each time.
 TEST(Analysis, GoNodesRepeatsWithClearHashBetween) {
-    engine_run_t run = run_engine(
-        "position startpos moves e2e4 c7c5\ngo nodes 30000\nsetoption name Clear Hash\ngo nodes 30000\n");
+    engine_run_t run =
+        run_engine("position startpos moves e2e4 c7c5\ngo nodes 30000\nsetoption name Clear Hash\ngo nodes 30000\n");
     std::vector<std::string> finals, answers;
     size_t at = 0;
     while ((at = run.output.find("bestmove", at)) != std::string::npos) {

@@ -1,11 +1,12 @@
 // The words of a go line beyond the designed limits, and the limits they lead to.
+#include "uci/go_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "movegen/movegen_helpers.h"
-#include "uci/go_line.h"
 #include "uci/time_budget.h"
 
 namespace {
@@ -94,8 +95,10 @@ TEST(GoWords, ClockInsideItsReserve) {
     struct reserve_case_t {
         const char *line;
         int depth;  // max_depth and the depth the hard limit waits for
-    } cases[] = {{"wtime 60 btime 60\n", 1}, {"wtime 0\n", 1},  {"wtime 84\n", 1},   {"wtime 85 winc 1000\n", 4},
-                 {"wtime 86\n", 4},          {"wtime -1\n", 4}, {"btime 10\n", 4},   {"\n", 4},
+    } cases[] = {{"wtime 60 btime 60\n", 1}, {"wtime 0\n", 1},
+                 {"wtime 84\n", 1},          {"wtime 85 winc 1000\n", 4},
+                 {"wtime 86\n", 4},          {"wtime -1\n", 4},
+                 {"btime 10\n", 4},          {"\n", 4},
                  {"wtime 60 depth 5\n", 5},  {"wtime 60 movetime 300\n", 4}};
     for (const reserve_case_t &c : cases) {
         const time_budget_t b = search_limits(read_line(c.line));

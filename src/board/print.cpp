@@ -1,4 +1,4 @@
-#include "uci/print.h"
+#include "board/print.h"
 
 #include <cstdarg>
 #include <cstdio>
