@@ -1,26 +1,51 @@
-# Thin wrapper over the CMake presets.
+# Thin wrapper over the CMake presets, plus the build that testing frameworks expect.
+#
+#   make                 the optimised engine, build/release/marlet (as make build)
+#   make run             builds it and starts it on this terminal
+#   make test            builds everything and runs every test
+#   make EXE=<path>      the optimised engine at <path>, with nothing but make and the
+#                        compiler (CXX=<compiler> is honoured, CC= accepted): OpenBench's way
+#   make install         the same engine and its manual page under $(DESTDIR)$(PREFIX)
+#                        (default /usr/local); make uninstall removes them
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+PROFILE_DIR := build/pgo-profile
+EXE_DIR := build/exe
 
-.PHONY: run build test bench deps clean
+ifdef EXE
+.DEFAULT_GOAL := exe
+else
+.DEFAULT_GOAL := build
+endif
+
+.PHONY: build run test bench deps clean profile exe install uninstall
 
 deps:
 	./tools/install-deps.sh
+
+# The training run: an instrumented engine runs bench and leaves the profile that the
+# Release build of the engine is optimised with, anew whenever the instrumented engine
+# changed. Where none can be made the engine is built without one.
+profile:
+	cmake --preset pgo-generate
+	cmake --build --preset pgo-generate -j $(JOBS) --target marlet
+	@if [ ! $(PROFILE_DIR)/stamp -nt build/pgo-generate/marlet ]; then \
+		rm -rf $(PROFILE_DIR) && ./build/pgo-generate/marlet bench > /dev/null && touch $(PROFILE_DIR)/stamp; fi
+
+build: deps
+	$(MAKE) --no-print-directory profile || { rm -rf $(PROFILE_DIR); echo "no profile: building without one"; }
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
 
 # Builds the Release engine and starts it on this terminal.
 run: build
 	./build/release/marlet
 
-build: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
-
-# Builds and runs every test: the Release build (with the engine's own self-test and the
-# bench signature), the address/undefined-behaviour sanitizer build, and the
+# Builds and runs every test: the optimised Release build (with the engine's own self-test
+# and the bench signature), the address/undefined-behaviour sanitizer build, the
 # multi-thread searches and perft under the thread sanitizer, and a minute of each fuzz
 # target under the address and undefined-behaviour sanitizers.
-test: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+test: build
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
@@ -35,5 +60,58 @@ test: deps
 bench: build
 	./build/release/bench/marlet_bench
 
+install: $(EXE_DIR)/marlet
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
+	install -m 755 $(EXE_DIR)/marlet $(DESTDIR)$(PREFIX)/bin/marlet
+	install -m 644 docs/marlet.6 $(DESTDIR)$(PREFIX)/share/man/man6/marlet.6
+
+uninstall:
+	rm -f $(DESTDIR)$(PREFIX)/bin/marlet $(DESTDIR)$(PREFIX)/share/man/man6/marlet.6
+
 clean:
 	rm -rf build
+
+# The engine without CMake (for make EXE= and make install): every source compiled twice, instrumented and then with the
+# profile of a bench run, both with link-time optimisation. A compiler that cannot make a
+# profile (or a training run that fails) gives the engine without one. Each stage compiles
+# in a folder of its own under the same relative object names, which is what names the
+# profile of a file's internal functions.
+ENGINE_SOURCES := $(sort $(wildcard src/*/*.cpp))
+IS_GCC := $(shell $(CXX) --version 2>/dev/null | grep -qi 'free software foundation' && echo yes)
+ENGINE_FLAGS := -std=c++20 -O3 -DNDEBUG -pthread -Wall -Wextra -I$(CURDIR)/src $(if $(IS_GCC),-flto=auto,-flto)
+GENERATE_OBJECTS := $(ENGINE_SOURCES:%.cpp=$(EXE_DIR)/generate/%.o)
+USE_OBJECTS := $(ENGINE_SOURCES:%.cpp=$(EXE_DIR)/use/%.o)
+PROFILE_FLAGS = -fprofile-dir=$(CURDIR)/$(EXE_DIR)/profile -fprofile-prefix-path=$(CURDIR)/$(EXE_DIR)/$(1)
+# Compiles $< in stage folder $(1) with the flags $(2); each object also depends on the
+# headers it includes.
+compile = @mkdir -p $(@D) && cd $(EXE_DIR)/$(1) && echo "$(CXX) ... $(2) -c $<" && \
+	$(CXX) $(ENGINE_FLAGS) $(2) -MMD -MP -MT $@ -MF $(CURDIR)/$(@:.o=.d) -c $(CURDIR)/$< -o $*.o
+-include $(GENERATE_OBJECTS:.o=.d) $(USE_OBJECTS:.o=.d)
+
+ifeq ($(IS_GCC),yes)
+$(EXE_DIR)/generate/%.o: %.cpp
+	$(call compile,generate,-fprofile-generate -fprofile-update=prefer-atomic $(call PROFILE_FLAGS,generate))
+
+$(EXE_DIR)/marlet-generate: $(GENERATE_OBJECTS)
+	$(CXX) $(ENGINE_FLAGS) -fprofile-generate $^ -o $@
+
+$(EXE_DIR)/profile/stamp: $(EXE_DIR)/marlet-generate
+	rm -rf $(EXE_DIR)/profile
+	./$(EXE_DIR)/marlet-generate bench > /dev/null || echo "the training run failed: no profile"
+	mkdir -p $(EXE_DIR)/profile && touch $@
+
+$(EXE_DIR)/use/%.o: %.cpp $(EXE_DIR)/profile/stamp
+	$(call compile,use,-fprofile-use -fprofile-partial-training -Wno-missing-profile -Wno-coverage-mismatch \
+		$(call PROFILE_FLAGS,use))
+else
+$(EXE_DIR)/use/%.o: %.cpp
+	$(call compile,use,)
+endif
+
+$(EXE_DIR)/marlet: $(USE_OBJECTS)
+	$(CXX) $(ENGINE_FLAGS) $(USE_OBJECTS) -o $@
+
+exe: $(EXE_DIR)/marlet
+	@test -n "$(EXE)" || { echo "make exe needs EXE=<path>"; exit 1; }
+	@mkdir -p $(dir $(EXE))
+	cp $(EXE_DIR)/marlet $(EXE)
