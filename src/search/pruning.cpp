@@ -74,6 +74,7 @@ bool prune_node(search_data_t *sd, node_t &node, int pv, int alpha, int beta, in
         }
         if (null_move_applies(depth, e, beta)) {
             make_null_move(sd);
+            hash_prefetch(sd->hash_key);
             const int r = -pvs(sd, 0, 0, -beta, 1 - beta, null_move_depth(depth), ply + 1, 0, 0);
             undo_move(sd);
             if (search_done()) {
