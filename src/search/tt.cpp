@@ -1,11 +1,10 @@
 #include "search/tt.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "board/memory.h"
 #include "board/print.h"
 #include "board/zobrist.h"
 
@@ -24,38 +23,18 @@ void write(hash_entry_t &slot, uint64_t key, uint64_t data) {
     store_word(slot.key_xor, data ^ key);
 }
 
-// Memory the system can still hand out without swapping (MemAvailable), or no limit where
-// it does not say.
-uint64_t available_memory() {
-    std::FILE *f = std::fopen("/proc/meminfo", "r");
-    if (!f) return UINT64_MAX / 2;
-    char line[128];
-    unsigned long long kb = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
-    std::fclose(f);
-    return found ? static_cast<uint64_t>(kb) << 10 : UINT64_MAX / 2;
-}
-
-// Above this size a clear hands the pages back to the system instead of writing them.
-constexpr uint64_t CLEAR_BY_WRITING_MAX = 128ULL << 20;
-
 }  // namespace
 
 hash_entry_t *alloc_hash_memory(uint64_t size) {
-    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<hash_entry_t *>(p);
+    return static_cast<hash_entry_t *>(map_table_memory(size));
 }
 
 void free_hash_memory(hash_entry_t *table, uint64_t size) {
-    if (table) munmap(table, size);
+    unmap_table_memory(table, size);
 }
 
 void zero_hash_memory(hash_entry_t *table, uint64_t size) {
-    // Anonymous pages read as zero again once given back; they are committed anew only as
-    // a search writes them.
-    if (size > CLEAR_BY_WRITING_MAX && madvise(table, size, MADV_DONTNEED) == 0) return;
-    std::memset(static_cast<void *>(table), 0, size);
+    zero_table_memory(table, size);
 }
 
 void clear_hash_table() {
