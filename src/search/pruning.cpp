@@ -60,7 +60,8 @@ bool prune_node(search_data_t *sd, node_t &node, int pv, int alpha, int beta, in
     const position_t &pos = *sd->pos;
     const int e = node.estimate;
     if (razoring_applies(depth, e, beta)) {
-        const int q = qsearch(sd, alpha, beta, 0, ply);
+        // Without a table entry the estimate is this position's static evaluation.
+        const int q = qsearch(sd, alpha, beta, 0, ply, node.found ? NO_STATIC_EVAL : e);
         if (q < beta) {
             result = q;
             return true;

@@ -25,7 +25,7 @@ bool is_draw(const search_data_t *sd) {
     return false;
 }
 
-int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply) {
+int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply, int static_eval) {
     // Only a node limit ends a quiescence search early: its test falls on a node here as
     // often as in the main search.
     if (sd->nodes >= sd->node_check && check_node_limit(sd)) return 0;
@@ -42,7 +42,7 @@ int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply) {
     // The evaluation is computed before the probe reads its slot, so that the slot's
     // memory arrives while eval works; eval has no effect on results (its pawn hash
     // gives the same terms on a hit as on a miss), so a cut-off only wastes it.
-    const int e = pos.in_check ? 0 : eval(pos);
+    const int e = pos.in_check ? 0 : static_eval != NO_STATIC_EVAL ? static_eval : eval(pos);
     move_t hash_move = 0;
     hash_hit_t hit;
     if (use_table && hash_probe(sd, ply, hit) && entry_depth(hit.data) >= nd) {
