@@ -7,6 +7,7 @@
 #                        compiler (CXX=<compiler> is honoured, CC= accepted): OpenBench's way
 #   make install         the same engine and its manual page under $(DESTDIR)$(PREFIX)
 #                        (default /usr/local); make uninstall removes them
+#   make windows         the Windows engine, build/windows/marlet.exe, cross-built
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 PROFILE_DIR := build/pgo-profile
@@ -18,7 +19,7 @@ else
 .DEFAULT_GOAL := build
 endif
 
-.PHONY: build run test bench deps clean profile exe install uninstall
+.PHONY: build run test bench deps clean profile exe install uninstall windows
 
 deps:
 	./tools/install-deps.sh
@@ -43,8 +44,8 @@ run: build
 
 # Builds and runs every test: the optimised Release build (with the engine's own self-test
 # and the bench signature), the address/undefined-behaviour sanitizer build, the
-# multi-thread searches and perft under the thread sanitizer, and a minute of each fuzz
-# target under the address and undefined-behaviour sanitizers.
+# multi-thread searches and perft under the thread sanitizer, a minute of each fuzz target
+# under the address and undefined-behaviour sanitizers, and the Windows engine under Wine.
 test: build
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
@@ -56,6 +57,13 @@ test: build
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	./tools/run-fuzzers.sh 60
+	$(MAKE) --no-print-directory windows
+	./tests/build/windows_engine.sh build/windows/marlet.exe build/release/marlet README.md tests/data/perft_suite.epd
+
+# The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
+windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target marlet
 
 bench: build
 	./build/release/bench/marlet_bench

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 need=()
-for pkg in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev polyglot groff-base; do
+for pkg in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev polyglot groff-base \
+  g++-mingw-w64-x86-64-posix wine wine64; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

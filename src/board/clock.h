@@ -1,19 +1,18 @@
 // The monotonic clock every timing of the engine reads, and the sleep of its waits.
 #pragma once
 
-#include <time.h>
-
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 // Sleeps ms milliseconds.
 inline void sleep_ms(long ms) {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Milliseconds of the monotonic clock: seconds * 1000 + nanoseconds / 1000000.
+// Milliseconds of the monotonic clock (on Linux seconds * 1000 + nanoseconds / 1000000 of
+// CLOCK_MONOTONIC).
 inline uint64_t now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }

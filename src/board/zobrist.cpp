@@ -1,16 +1,19 @@
 #include "board/zobrist.h"
 
-#include <cstdlib>
 #include <ctime>
+
+#include "board/key_random.h"
 
 z_keys_t shared_z_keys;
 
 namespace {
 
-// Eight successive rand() results, low byte first.
+key_random_t key_random;
+
+// The low bytes of eight successive numbers, low byte first.
 uint64_t draw_key() {
     uint64_t key = 0;
-    for (int i = 0; i < 8; i++) key |= static_cast<uint64_t>(std::rand() & 0xff) << (8 * i);
+    for (int i = 0; i < 8; i++) key |= static_cast<uint64_t>(next_key_random(key_random) & 0xff) << (8 * i);
     return key;
 }
 
@@ -52,7 +55,7 @@ void reset_hash_key(search_data_t *sd) {
 }
 
 void reset_hash_key_seeded(search_data_t *sd, unsigned seed) {
-    std::srand(seed);
+    seed_key_random(key_random, seed);
     for (auto &square : shared_z_keys.z_sq) {
         for (uint64_t &key : square) key = draw_key();
     }

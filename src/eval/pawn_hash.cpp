@@ -1,6 +1,6 @@
 #include "eval/pawn_hash.h"
 
-#include "board/memory.h"
+#include "board/platform.h"
 
 pawn_hash_entry_t *shared_phash = nullptr;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/memory.h"
+#include "board/platform.h"
 #include "board/print.h"
 #include "board/zobrist.h"
 

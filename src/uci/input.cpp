@@ -1,16 +1,13 @@
 #include "uci/input.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "board/clock.h"
+#include "board/platform.h"
 #include "board/print.h"
 #include "search/shared_state.h"
 #include "uci/uci.h"
@@ -102,29 +99,14 @@ void finish_line(std::unique_lock<std::mutex> &held, char *line, size_t &len, bo
     line[0] = 0;
 }
 
-// Reads standard input; -1 on an error that retrying cannot mend (or the end).
-long read_input(char *buffer, size_t size) {
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, buffer, size);
-        if (n >= 0) return n;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            poll(&p, 1, -1);
-            continue;
-        }
-        return -1;
-    }
-}
-
 void reader_main() {
     static char chunk[65536];
     static char line[LINE_BUFFER_SIZE];
     size_t len = 0;
     bool overlong = false;
-    const bool terminal = isatty(STDIN_FILENO);
+    const bool terminal = standard_input_is_terminal();
     for (;;) {
-        const long n = read_input(chunk, sizeof chunk);
+        const long n = read_standard_input(chunk, sizeof chunk);
         if (n > 0) {
             // All lines of one read go in at once: lines sent together arrive together.
             std::unique_lock<std::mutex> held(queue->lock);

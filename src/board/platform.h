@@ -1,0 +1,23 @@
+// What differs between the systems the engine runs on, behind one interface: the memory of
+// the large tables and the reading of standard input. The rest of the engine is free of
+// platform tests.
+#pragma once
+
+#include <cstdint>
+
+// Memory for the large tables (the transposition table, the pawn hash), straight from the
+// system: zero until written, committed only as it is written, and in large pages where
+// the system offers them without privileges, which saves the address translation a random
+// probe would miss. nullptr when it cannot be mapped.
+void *map_table_memory(uint64_t size);
+void unmap_table_memory(void *memory, uint64_t size);
+// Zeroes the memory: small tables by writing, big ones by giving their pages back.
+void zero_table_memory(void *memory, uint64_t size);
+// Memory the system can still hand out without swapping, or no limit where it does not say.
+uint64_t available_memory();
+
+// Reads what standard input holds, up to size bytes, waiting for at least one: the number
+// read, 0 at its end, -1 on an error that retrying cannot mend.
+long read_standard_input(char *buffer, unsigned long size);
+// Whether standard input is a terminal (a console) rather than a pipe or a file.
+bool standard_input_is_terminal();
