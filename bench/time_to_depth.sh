@@ -2,8 +2,9 @@
 # Time to a fixed depth over bench's positions, for two builds side by side: each position
 # is searched with "go depth DEPTH" on one thread and a 16 MB table cleared before it, by
 # A and then by B, REPEAT times. Prints each build's median time per position (over the
-# positions that have a move to search) and the sum of the per-position medians.
-#   usage: bench/time_to_depth.sh DEPTH BINARY_A BINARY_B [REPEAT]
+# positions that have a move to search) and the sum of the per-position medians. With
+# MULTIPV, both search that many lines.
+#   usage: bench/time_to_depth.sh DEPTH BINARY_A BINARY_B [REPEAT] [MULTIPV]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,7 @@ depth=$1
 a=$2
 b=$3
 repeat=${4:-3}
+multipv=${5:-1}
 mapfile -t fens < <(sed -nE 's/^ *"([^"]+ [wb] [-KQkq]+ [-a-h0-9]+)",$/\1/p' src/uci/bench.cpp)
 [ "${#fens[@]}" -gt 0 ] || { echo "no bench positions found" >&2; exit 1; }
 
@@ -18,12 +20,13 @@ mapfile -t fens < <(sed -nE 's/^ *"([^"]+ [wb] [-KQkq]+ [-a-h0-9]+)",$/\1/p' src
 times() {
   {
     echo "setoption name Hash value 16"
+    [ "$multipv" = 1 ] || echo "setoption name MultiPV value $multipv"
     for f in "${fens[@]}"; do
       echo "ucinewgame"
       echo "position fen $f"
       echo "go depth $depth"
     done
-    echo "quit"
+    # The end of the input ends the engine once the last search has answered.
   } | "$1" | awk '/^info depth/ { for (i = 1; i < NF; i++) if ($i == "time") t = $(i + 1) }
                   /^bestmove/ { if ($2 != "(none)") print t; else print "-" }'
 }

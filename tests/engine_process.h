@@ -129,6 +129,18 @@ private:
     std::string output_;
 };
 
+// An engine in a session of its own, its output read as it comes.
+struct engine_session_t {
+    engine_process_t engine;
+    size_t read = 0;
+    // The next line beginning with `start`, "" when none comes within timeout_ms.
+    std::string next(const std::string &start, int timeout_ms = 20000) {
+        return engine.read_line_starting(start, read, timeout_ms);
+    }
+    // Everything read so far.
+    std::string output() { return engine.read_until("", 0); }
+};
+
 // Output of a whole session: the lines are sent, then stdin is closed after "quit".
 inline std::string engine_transcript(const std::string &input) {
     engine_process_t engine;

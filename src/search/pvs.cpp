@@ -8,6 +8,7 @@
 #include "eval/eval.h"
 #include "movegen/legality.h"
 #include "search/history.h"
+#include "search/multipv.h"
 #include "search/node_limit.h"
 #include "search/picker.h"
 #include "search/pruning.h"
@@ -78,7 +79,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
     init_picker(picker, pos, 1);
     while (move_t m = next_move(sd, picker, node.hash_move, ply, root, node.late_moves)) {
         if ((m & MOVE_SQUARES) == (excluded & MOVE_SQUARES)) continue;
-        if (root && !root_move_searched(m)) continue;
+        if (root && (!root_move_searched(m) || left_out_by_multipv(sd, m))) continue;
         if (!root && prune_move(sd, node, picker, m, depth, searched)) continue;
         if (!legal_move(pos, m)) continue;
         const int nd = root ? depth - 1 : extended_depth(sd, node, m, depth, ply, excluded);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/clock.h"
+#include "search/multipv.h"
 #include "search/pvs.h"
 #include "search/shared_state.h"
 #include "search/uci_info.h"
@@ -49,6 +50,12 @@ bool iteration_finished(window_t &w, int r) {
 
 void publish_root_move(const search_data_t *sd, move_t m, int r, int d) {
     search_info_t &si = shared_search_info;
+    const multipv_t &mp = shared_multipv;
+    if (mp.wanted > 1) {
+        record_multipv_move(sd, m, r, d);
+        // The lines after the first give the time limits no signal and are no answer.
+        if (mp.line > 0) return;
+    }
     if ((m & MOVE_SQUARES) != (si.best_move & MOVE_SQUARES))
         store_relaxed(si.time_index, 9);
     else if (si.time_index > 0)
@@ -68,7 +75,8 @@ void publish_root_move(const search_data_t *sd, move_t m, int r, int d) {
         std::memcpy(&si.best_line[1], sd->pv_line[1], sizeof(move_t) * n);
         si.best_line_len = n + 1;
     }
-    uci_info();
+    // With several lines the finished lines are printed instead, line by line.
+    if (mp.wanted == 1) uci_info();
     if (std::atomic_ref<int>(si.wake_on_publish).load(std::memory_order_seq_cst)) {
         { std::lock_guard<std::mutex> lock(mutex); }
         search_end.notify_all();
@@ -79,7 +87,10 @@ void search_thread(search_data_t *sd) {
     search_info_t &si = shared_search_info;
     store_nodes(*sd, 0);
     const int skip_limit = thread_skip_limit(si.max_threads);
+    const bool lines = sd->thread_id == 0 && shared_multipv.wanted > 1;
     int prev = 0;
+    static int line_scores[MAX_MULTIPV];  // thread 0's alone
+    if (lines) std::fill(line_scores, line_scores + MAX_MULTIPV, 0);
     for (int d = 1; d <= si.max_depth; d++) {
         int c;
         {
@@ -87,7 +98,7 @@ void search_thread(search_data_t *sd) {
             c = ++si.depth_count[d];
         }
         if (sd->thread_id != 0 && d > 1 && d < si.max_depth && c > skip_limit) continue;
-        if (!search_depth(sd, d, prev)) break;
+        if (!(lines ? search_depth_lines(sd, d, line_scores) : search_depth(sd, d, prev))) break;
         if (sd->thread_id == 0 && d > 3 && soft_limit_passed()) break;
     }
     if (sd->thread_id == 0) {

@@ -49,15 +49,47 @@ void line_text(const move_t *line, int n, char *out) {
     *out = 0;
 }
 
+namespace {
+
+// The nodes of all threads, the milliseconds since the search started, and the speed.
+struct progress_t {
+    uint64_t nodes;
+    int time;
+    int nps;
+};
+
+progress_t progress() {
+    const search_info_t &si = shared_search_info;
+    uint64_t nodes = 0;
+    for (int i = 0; i < si.max_threads; i++) nodes += load_nodes(threads_search_data[i]);
+    const int time = static_cast<int>(now_ms() - si.time_start);
+    const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(time + 1);
+    return {nodes, time, static_cast<int>(nps)};
+}
+
+}  // namespace
+
+void print_lines(const pv_line_t *lines, int n) {
+    if (!progress_output) return;
+    const progress_t p = progress();
+    for (int i = 0; i < n; i++) {
+        char score[32], pv[MAX_PLY * 6 + 8];
+        score_text(lines[i].score, score, sizeof score);
+        line_text(lines[i].moves, lines[i].len, pv);
+        print("info depth %d multipv %d score %s nodes %" PRIu64 " time %d nps %d pv %s\n", lines[i].depth, i + 1,
+              score, p.nodes, p.time, p.nps, pv);
+    }
+}
+
 void uci_info() {
     if (!progress_output) return;
     const search_info_t &si = shared_search_info;
     char score[32];
     score_text(load_relaxed(si.best_score), score, sizeof score);
-    uint64_t nodes = 0;
-    for (int i = 0; i < si.max_threads; i++) nodes += load_nodes(threads_search_data[i]);
-    const int time = static_cast<int>(now_ms() - si.time_start);
-    const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(time + 1);
+    const progress_t p = progress();
+    const uint64_t nodes = p.nodes;
+    const int time = p.time;
+    const int nps = p.nps;
     // An analysis search shows the whole line; the designed lines show its first move.
     char pv[MAX_PLY * 6 + 8];
     const move_t best = load_relaxed(si.best_move);
@@ -66,5 +98,5 @@ void uci_info() {
     else
         write_move_text(best, pv);
     print("info depth %d score %s nodes %" PRIu64 " time %d nps %d pv %s\n", load_relaxed(si.best_depth), score, nodes,
-          time, static_cast<int>(nps), pv);
+          time, nps, pv);
 }

@@ -10,6 +10,7 @@
 #include "board/fen.h"
 #include "board/pins.h"
 #include "board/print.h"
+#include "search/multipv.h"
 #include "search/node_limit.h"
 #include "search/search_thread.h"
 #include "search/shared_state.h"
@@ -19,6 +20,7 @@
 #include "uci/search_control.h"
 
 bool ponder_option = false;
+int multipv_option = 1;
 
 namespace {
 
@@ -92,6 +94,7 @@ bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
     si.whole_line = is_analysis(go);
     si.root_move_count = go.searchmoves_count;
     std::memcpy(si.root_moves, go.searchmoves, sizeof(move_t) * go.searchmoves_count);
+    start_multipv(go.multipv);
     search_control_t control = start_control(go, listen, budget);
     si.wake_on_publish = budget.hard_limit_depth < 4;
 
@@ -126,16 +129,30 @@ bool go_command(search_data_t *game, const char *args) {
     static go_request_t go;
     go = parse_go(args, pos.side);
     parse_analysis_words(args, pos, go);
+    go.multipv = multipv_option;
     const bool quit = search_position(game, go, input_reader_started());
-    uci_info();
+    // With several lines the answer is the first of the last finished set, which is shown
+    // once more; the lines of a depth cut short are not shown.
     const search_info_t &si = shared_search_info;
-    char best[8], reply[8];
-    write_move_text(si.best_move, best);
-    if (ponder_option && si.best_line_len >= 2) {
-        write_move_text(si.best_line[1], reply);
-        print("bestmove %s ponder %s\n", best, reply);
+    const multipv_t &mp = shared_multipv;
+    const move_t *line = si.best_line;
+    int line_len = si.best_line_len;
+    move_t best = si.best_move;
+    if (mp.wanted > 1 && mp.finished > 0) {
+        print_lines(mp.last, mp.finished);
+        line = mp.last[0].moves;
+        line_len = mp.last[0].len;
+        best = line[0];
     } else {
-        print("bestmove %s\n", best);
+        uci_info();
+    }
+    char best_text[8], reply[8];
+    write_move_text(best, best_text);
+    if (ponder_option && line_len >= 2) {
+        write_move_text(line[1], reply);
+        print("bestmove %s ponder %s\n", best_text, reply);
+    } else {
+        print("bestmove %s\n", best_text);
     }
     return !quit;
 }

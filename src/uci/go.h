@@ -7,6 +7,8 @@
 
 // The Ponder option: with it on, an answer whose line has a second move names it.
 extern bool ponder_option;
+// The MultiPV option: how many best lines a search finds, 1 to 256.
+extern int multipv_option;
 
 // Searches the game's current position under the limits on max_threads threads and
 // leaves the result in shared_search_info. The game record keeps its position (with

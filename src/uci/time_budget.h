@@ -20,6 +20,8 @@ struct go_request_t {
     int mate = 0;  // in moves
     int searchmoves_count = 0;
     move_t searchmoves[256] = {};
+    int multipv = 1;  // the MultiPV option: lines to find
+
 };
 
 struct time_budget_t {

@@ -1,5 +1,6 @@
 #include "uci/uci.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "board/print.h"
 #include "eval/eval.h"
 #include "movegen/perft.h"
+#include "search/multipv.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
 #include "uci/bench.h"
@@ -30,6 +32,7 @@ void cmd_uci() {
     print("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     print("option name Ponder type check default false\n");
     print("option name Clear Hash type button\n");
+    print("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     print("uciok\n");
 }
 
@@ -115,6 +118,9 @@ int uci_command(const char *line) {
         set_max_threads(std::atoi(c));
     } else if (_cmd_cmp(&c, "setoption name Ponder value")) {
         set_check_option(ponder_option, c);
+    } else if (_cmd_cmp(&c, "setoption name MultiPV value")) {
+        // Clamped as the thread count is; a value that is no number counts as 1.
+        multipv_option = std::clamp(std::atoi(c), 1, MAX_MULTIPV);
     } else if (_cmd_cmp(&c, "setoption name Clear Hash")) {
         // The table as a new game leaves it, while the keys and the position stay.
         clear_hash_table();

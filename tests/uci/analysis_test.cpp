@@ -3,70 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine_process.h"
-#include "movegen/movegen_helpers.h"
+#include "uci/info_lines.h"
 
 namespace {
 
-const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-
-std::vector<std::string> words_of(const std::string &line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-// The value after `field` in a progress line ("depth", "nodes", ...), "" when absent.
-std::string field_of(const std::string &line, const std::string &field) {
-    const std::vector<std::string> w = words_of(line);
-    for (size_t i = 0; i + 1 < w.size(); i++)
-        if (w[i] == field) return w[i + 1];
-    return "";
-}
-
-// The moves after "pv".
-std::vector<std::string> pv_of(const std::string &line) {
-    const std::vector<std::string> w = words_of(line);
-    for (size_t i = 0; i < w.size(); i++)
-        if (w[i] == "pv") return {w.begin() + static_cast<long>(i) + 1, w.end()};
-    return {};
-}
-
-// Every move legal in turn from fen.
-bool legal_line(const std::string &fen, const std::vector<std::string> &moves) {
-    std::string played = fen.find(" moves") == std::string::npos ? fen + " moves" : fen;
-    for (const std::string &m : moves) {
-        if (!legal_in(played, m)) return false;
-        played += " " + m;
-    }
-    return !moves.empty();
-}
-
-// The last progress line before `at` in the output, "" when none.
-std::string last_info_before(const std::string &output, size_t at) {
-    const size_t start = output.rfind("info depth", at);
-    if (start == std::string::npos) return "";
-    return output.substr(start, output.find('\n', start) - start);
-}
-
-// An engine in a session of its own, with the output read as it comes.
-struct session_t {
-    engine_process_t engine;
-    size_t read = 0;
-    // The next line beginning with `start`, "" when none comes within timeout_ms.
-    std::string next(const std::string &start, int timeout_ms = 20000) {
-        return engine.read_line_starting(start, read, timeout_ms);
-    }
-    std::string output() { return engine.read_until("", 0); }
-};
-
 TEST(Analysis, GoInfiniteWaitsForStopAndAnswersIsreadyMeanwhile) {
-    session_t s;
+    engine_session_t s;
     s.engine.send("position startpos moves e2e4\ngo infinite\n");
     EXPECT_EQ(s.next("bestmove", 1500), "") << "go infinite answered before stop";
     s.engine.send("isready\n");
@@ -93,7 +39,7 @@ TEST(Analysis, GoInfiniteWaitsForStopAndAnswersIsreadyMeanwhile) {
 }
 
 TEST(Analysis, QuitDuringAFourThreadSearchEndsTheProgram) {
-    session_t s;
+    engine_session_t s;
     s.engine.send("setoption name Threads value 4\ngo infinite\n");
     ASSERT_NE(s.next("info depth 6", 20000), "");
     s.engine.send("quit\n");
@@ -101,7 +47,7 @@ TEST(Analysis, QuitDuringAFourThreadSearchEndsTheProgram) {
 }
 
 TEST(Analysis, PonderWaitsForPonderhitThenSearchesOnTheClock) {
-    session_t s;
+    engine_session_t s;
     s.engine.send("position startpos moves e2e4 e7e5\ngo ponder wtime 1000 btime 1000\n");
     EXPECT_EQ(s.next("bestmove", 1500), "") << "answered while pondering";
     s.engine.send("ponderhit\n");
@@ -113,7 +59,7 @@ TEST(Analysis, PonderWaitsForPonderhitThenSearchesOnTheClock) {
 }
 
 TEST(Analysis, StopWhilePonderingAnswersAtOnce) {
-    session_t s;
+    engine_session_t s;
     s.engine.send("go ponder wtime 100000 btime 100000\n");
     EXPECT_EQ(s.next("bestmove", 800), "");
     s.engine.send("stop\n");
@@ -125,7 +71,7 @@ TEST(Analysis, StopWhilePonderingAnswersAtOnce) {
 // With Ponder on, every answer whose line has a second move names it, and the two are
 // legal in turn; a designed search keeps its one move after "pv".
 TEST(Analysis, PonderOptionNamesTheExpectedReply) {
-    session_t s;
+    engine_session_t s;
     s.engine.send("setoption name Ponder value true\nposition startpos moves d2d4\ngo depth 8\n");
     const std::string answer = s.next("bestmove");
     const std::vector<std::string> w = words_of(answer);
@@ -192,7 +138,7 @@ TEST(Analysis, SearchmovesRestrictsTheRoot) {
 // Stops at any moment, right after go included: every answer a legal move. Under the
 // thread sanitizer a data race ends the engine with a non-zero status.
 TEST(ThreadedSearch, StopsAtRandomMoments) {
-    session_t s;
+    engine_session_t s;
     s.engine.send("setoption name Threads value 4\nsetoption name Hash value 8\n");
     std::mt19937 random(2026);
     const char *positions[] = {"startpos", "startpos moves e2e4 e7e5 g1f3",
@@ -228,7 +174,7 @@ TEST(Analysis, EndOfInputAfterATimedSearchAnswersThenEnds) {
 // A go line that comes during a search waits for its answer; input that ends during an
 // infinite search stops it, and the waiting lines still run before the program ends.
 TEST(Analysis, LinesDuringASearchRunAfterItsAnswer) {
-    session_t s;
+    engine_session_t s;
     s.engine.send("go infinite\n");
     ASSERT_NE(s.next("info depth 3"), "");
     s.engine.send("position startpos moves g1f3\ngo depth 3\nstop\n");
@@ -271,7 +217,7 @@ TEST(Analysis, BadValuesCountAsAbsent) {
     }
     EXPECT_EQ(answers, 3);
 
-    session_t s;
+    engine_session_t s;
     s.engine.send("go ponder\n");
     ASSERT_NE(s.next("info depth 5"), "");
     s.engine.send("ponderhit\n");

@@ -41,6 +41,7 @@ const std::string UCI_REPLY =
     "option name Threads type spin default 1 min 1 max 128\n"
     "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
+    "option name MultiPV type spin default 1 min 1 max 256\n"
     "uciok\n";
 
 TEST(CommandLoop, StartupPrintsThreeLinesBeforeReadingInput) {
