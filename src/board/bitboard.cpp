@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/castling.h"
+
 uint8_t popcnt_lookup[65536];
 bitboard_t _b_piece_area[16][64];
 attack_lookup_t bishop_attack_lookup[64];
@@ -59,14 +61,6 @@ namespace {
 
 bool on_board(int rank, int file) {
     return rank >= 0 && rank < 8 && file >= 0 && file < 8;
-}
-
-void init_rook_c_flag_mask() {
-    for (int &m : rook_c_flag_mask) m = 15;
-    rook_c_flag_mask[0] = 11;   // a8 clears black queen side
-    rook_c_flag_mask[7] = 7;    // h8 clears black king side
-    rook_c_flag_mask[56] = 14;  // a1 clears white queen side
-    rook_c_flag_mask[63] = 13;  // h1 clears white king side
 }
 
 void init_popcnt_lookup() {
@@ -208,7 +202,9 @@ bitboard_t slider_ray_attacks(int type, int sq, bitboard_t occ) {
 }
 
 void init_bitboard_tables() {
-    init_rook_c_flag_mask();
+    // The rights a move from a rook's corner drops: a8 the black queen side (mask 11), h8
+    // the black king side (7), a1 the white queen side (14), h1 the white king side (13).
+    set_standard_castling();
     init_popcnt_lookup();
     init_piece_area();
     init_magic_lookup(BISHOP, bishop_attack_lookup, bishop_attacks_table, magic.data());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/bitboard.h"
+#include "board/castling.h"
 #include "board/make_move.h"
 #include "board/pins.h"
 #include "board/print.h"
@@ -97,6 +98,42 @@ int sound_castling_rights(const position_t &pos, int rights) {
     for (const auto &c : corners) {
         if (pos.board[c.king_sq] != c.code + KING || pos.board[c.rook_sq] != c.code + ROOK) rights &= ~c.flag;
     }
+    return rights;
+}
+
+// The castling field of a Chess960 position, in either notation: Shredder-FEN names each
+// castling rook by its file (HAha), X-FEN writes K/Q (k/q) for the outermost rook on that
+// side of the king and a file letter for an inner one. A right whose king is not on its
+// first rank, or whose rook is not where the field says, is dropped. Sets the layout the
+// rights belong to and returns them.
+int read_chess960_rights(const position_t &pos, const char *field, int len) {
+    int king_sq[2] = {60, 4}, rook_sq[4] = {56, 63, 0, 7};
+    int rights = 0;
+    for (int i = 0; i < len && field[i] != '-'; i++) {
+        const char c = field[i];
+        const bool white = c >= 'A' && c <= 'Z';
+        const char letter = white ? static_cast<char>(c - 'A' + 'a') : c;
+        if (letter != 'k' && letter != 'q' && (letter < 'a' || letter > 'h')) continue;
+        const int side = white ? WHITE : BLACK, first_rank = white ? 56 : 0, code = side * 8 + ROOK;
+        const int k = pos.k_sq[side];
+        if (k == NO_SQUARE || (k & ~7) != first_rank) continue;
+        int rook = -1;
+        if (letter == 'k') {
+            for (int f = 7; f > (k & 7) && rook < 0; f--)
+                if (pos.board[first_rank + f] == code) rook = first_rank + f;
+        } else if (letter == 'q') {
+            for (int f = 0; f < (k & 7) && rook < 0; f++)
+                if (pos.board[first_rank + f] == code) rook = first_rank + f;
+        } else if (letter - 'a' != (k & 7) && pos.board[first_rank + (letter - 'a')] == code) {
+            rook = first_rank + (letter - 'a');
+        }
+        if (rook < 0) continue;
+        const int right = side * 2 + ((rook & 7) > (k & 7) ? 1 : 0);
+        rights |= 1 << right;
+        rook_sq[right] = rook;
+        king_sq[side] = k;
+    }
+    set_chess960_castling(king_sq, rook_sq);
     return rights;
 }
 
@@ -207,17 +244,22 @@ void read_fen(search_data_t *sd, const char *text, int reset) {
     if (int dropped = read_placement(pos, fields[0], lens[0]))
         print("info string %d pieces beyond the material of a game not placed\n", dropped);
     pos.side = (lens[1] == 0 || fields[1][0] == 'w') ? WHITE : BLACK;
-    int rights = 0;
-    for (int i = 0; i < lens[2] && fields[2][i] != '-'; i++) {
-        switch (fields[2][i]) {
-            case 'K': rights |= CASTLE_WK; break;
-            case 'Q': rights |= CASTLE_WQ; break;
-            case 'k': rights |= CASTLE_BK; break;
-            case 'q': rights |= CASTLE_BQ; break;
-            default: break;
+    if (castling.chess960) {
+        pos.c_flag = static_cast<uint8_t>(read_chess960_rights(pos, fields[2], lens[2]));
+    } else {
+        int rights = 0;
+        for (int i = 0; i < lens[2] && fields[2][i] != '-'; i++) {
+            switch (fields[2][i]) {
+                case 'K': rights |= CASTLE_WK; break;
+                case 'Q': rights |= CASTLE_WQ; break;
+                case 'k': rights |= CASTLE_BK; break;
+                case 'q': rights |= CASTLE_BQ; break;
+                default: break;
+            }
         }
+        set_standard_castling();
+        pos.c_flag = static_cast<uint8_t>(sound_castling_rights(pos, rights));
     }
-    pos.c_flag = static_cast<uint8_t>(sound_castling_rights(pos, rights));
     if (lens[3] >= 2) pos.ep_sq = static_cast<uint8_t>(sound_ep_square(pos, square_from_text(fields[3])));
 
     compute_scores(pos);

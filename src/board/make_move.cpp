@@ -1,6 +1,7 @@
 #include "board/make_move.h"
 
 #include "board/bitboard.h"
+#include "board/castling.h"
 #include "board/pins.h"
 #include "board/zobrist.h"
 #include "eval/pst.h"
@@ -22,6 +23,44 @@ inline void set_square(position_t &p, uint64_t &key, int q, int n) {
     if (is_pawn_or_king(o)) p.phash_key ^= z[o];
     if (is_pawn_or_king(n)) p.phash_key ^= z[n];
     p.board[q] = static_cast<uint8_t>(n);
+}
+
+// Chess960 castling, written as the king taking its own rook: both leave their squares,
+// then the king goes to the g- or c-file and the rook to the f- or d-file (either may stay
+// where it was). The castling bonus replaces the rook's piece-square change, as in the
+// standard castling.
+void make_chess960_castling(search_data_t *sd, const position_t &p, position_t &n, move_t m) {
+    n = p;
+    const auto &zk = shared_z_keys;
+    uint64_t key = sd->hash_key ^ zk.z_side;
+    n.move = m;
+    const int s = p.side, from = move_from(m), to = move_to(m);
+    const int right = castling_right_of(s, to);
+    const int kt = castled_king_square(right), rt = castled_rook_square(right);
+    const int king = s * 8 + KING, rook = s * 8 + ROOK;
+
+    n.fifty_cnt++;
+    if (n.c_flag) key ^= zk.z_c_flag[n.c_flag];
+    if (n.ep_sq != NO_SQUARE) key ^= zk.z_sq[n.ep_sq][Z_EP];
+    n.ep_sq = NO_SQUARE;
+    set_square(n, key, from, EMPTY);
+    set_square(n, key, to, EMPTY);
+    set_square(n, key, kt, king);
+    set_square(n, key, rt, rook);
+    n.occ[s] = (n.occ[s] & ~bit(from) & ~bit(to)) | bit(kt) | bit(rt);
+    n.piece_occ[ROOK] = (n.piece_occ[ROOK] & ~bit(to)) | bit(rt);
+    n.k_sq[s] = static_cast<uint8_t>(kt);
+    n.c_flag &= king_c_flag_mask[s];
+    if (n.c_flag) key ^= zk.z_c_flag[n.c_flag];
+
+    const int dm = pst_mid[king][kt] - pst_mid[king][from] + 20, de = pst_end[king][kt] - pst_end[king][from];
+    n.score_mid = static_cast<int16_t>(s == WHITE ? n.score_mid + dm : n.score_mid - dm);
+    n.score_end = static_cast<int16_t>(s == WHITE ? n.score_end + de : n.score_end - de);
+
+    sd->hash_key = key;
+    sd->hash_keys[++sd->hash_keys_top] = key;
+    n.side ^= 1;
+    set_pins_and_checks(n);
 }
 
 }  // namespace
@@ -55,6 +94,9 @@ void make_move(search_data_t *sd, move_t m) {
     n.occ[s] ^= bit(from) | bit(to);
 
     if (captured != EMPTY) {
+        // Only a Chess960 castling puts a piece onto one of its own side.
+        if ((captured >> 3) == s) [[unlikely]]
+            return make_chess960_castling(sd, p, n, m);
         int ct = captured & 7;
         n.fifty_cnt = 0;
         n.occ[s ^ 1] &= ~bit(to);

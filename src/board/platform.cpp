@@ -77,7 +77,8 @@ void *map_table_memory(uint64_t size) {
     if (!slack) return p;
     const uintptr_t start = reinterpret_cast<uintptr_t>(p), aligned = (start + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
     if (aligned > start) munmap(p, aligned - start);
-    if (aligned + size < start + size + slack) munmap(reinterpret_cast<void *>(aligned + size), start + slack - aligned);
+    if (aligned + size < start + size + slack)
+        munmap(reinterpret_cast<void *>(aligned + size), start + slack - aligned);
     void *table = reinterpret_cast<void *>(aligned);
     madvise(table, size, MADV_HUGEPAGE);  // a request: without large pages the table still works
     return table;

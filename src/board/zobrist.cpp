@@ -1,7 +1,9 @@
 #include "board/zobrist.h"
 
+#include <cstring>
 #include <ctime>
 
+#include "board/castling.h"
 #include "board/key_random.h"
 
 z_keys_t shared_z_keys;
@@ -50,6 +52,17 @@ void set_root_keys(search_data_t *sd) {
     sd->hash_keys[0] = sd->hash_key;
 }
 
+void refresh_castling_keys(const int rook_sq[4]) {
+    constexpr int corner[4] = {56, 63, 0, 7};
+    z_keys_t &z = shared_z_keys;
+    for (int flags = 0; flags < 16; flags++) {
+        uint64_t key = z.z_c_flag_drawn[flags];
+        for (int r = 0; r < 4; r++)
+            if ((flags >> r & 1) && rook_sq[r] != corner[r]) key ^= z.z_sq[rook_sq[r]][Z_EP];
+        z.z_c_flag[flags] = key;
+    }
+}
+
 void reset_hash_key(search_data_t *sd) {
     reset_hash_key_seeded(sd, static_cast<unsigned>(std::time(nullptr)));
 }
@@ -61,5 +74,7 @@ void reset_hash_key_seeded(search_data_t *sd, unsigned seed) {
     }
     for (uint64_t &key : shared_z_keys.z_c_flag) key = draw_key();
     shared_z_keys.z_side = draw_key();
+    std::memcpy(shared_z_keys.z_c_flag_drawn, shared_z_keys.z_c_flag, sizeof shared_z_keys.z_c_flag);
+    refresh_castling_keys(castling.rook_sq);
     set_root_keys(sd);
 }

@@ -1,6 +1,7 @@
 #include "movegen/legality.h"
 
 #include "board/bitboard.h"
+#include "board/castling.h"
 
 int legal_move_full(const position_t &pos, move_t m) {
     const int s = pos.side, k = pos.k_sq[s];
@@ -23,6 +24,17 @@ int legal_move_full(const position_t &pos, move_t m) {
         return !square_attacked(pos, k, x, o);
     }
 
+    if (pos.board[to] == s * 8 + ROOK) [[unlikely]] {
+        // Chess960 castling, the king taking its rook: out of check, and no square the king
+        // stands on, crosses or lands on attacked once king and rook have left theirs (the
+        // rook may be what shields the king's new square along the rank).
+        const int r = castling_right_of(s, to);
+        if (pos.in_check || r < 0) return 0;
+        const bitboard_t o = (pos.occ[WHITE] | pos.occ[BLACK]) & ~bit(from) & ~bit(to);
+        for (bitboard_t walk = castling.walk[r]; walk;)
+            if (square_attacked(pos, pop_lsb(walk), enemy, o)) return 0;
+        return 1;
+    }
     if (to - from == 2 || to - from == -2) {
         if (pos.in_check) return 0;
         if (square_attacked(pos, (from + to) / 2, enemy, pos.occ[WHITE] | pos.occ[BLACK])) return 0;
@@ -36,7 +48,15 @@ int legal_move_full(const position_t &pos, move_t m) {
 int is_pseudo_legal_and_quiet(const position_t &pos, move_t m) {
     const int from = move_from(m), to = move_to(m), d = to - from;
     const int piece = pos.board[from];
-    if (pos.board[to] != EMPTY || piece == EMPTY || (piece >> 3) != pos.side) return 0;
+    if (piece == EMPTY || (piece >> 3) != pos.side) return 0;
+    if (pos.board[to] != EMPTY) {
+        // A stored Chess960 castling: the king taking its rook while the right and the
+        // empty squares hold.
+        if (!castling.chess960 || (piece & 7) != KING || pos.board[to] != pos.side * 8 + ROOK) return 0;
+        const int r = castling_right_of(pos.side, to);
+        return r >= 0 && (pos.c_flag >> r & 1) && from == castling.king_sq[pos.side] &&
+               !((pos.occ[WHITE] | pos.occ[BLACK]) & castling.path[r]);
+    }
     const int white = pos.side == WHITE;
 
     switch (piece & 7) {

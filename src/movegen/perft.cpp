@@ -1,6 +1,7 @@
 #include "movegen/perft.h"
 
 #include "board/bitboard.h"
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/print.h"
@@ -51,12 +52,13 @@ bool cross_check_ok(search_data_t *sd, move_t *list, int count) {
     bool ok = true;
     for (int i = 0; i < count && ok; i++) {
         move_t m = list[i];
+        const int from = move_from(m), to = move_to(m), d = to - from;
+        // Castling: the king's two steps, or in Chess960 the king taking its own rook.
+        if ((p.board[from] & 7) == KING && (d == 2 || d == -2 || p.board[to] == p.side * 8 + ROOK)) continue;
         if (!(m & QUIET_MARK)) {
             ok = has_move(checks, n, m);
             continue;
         }
-        int from = move_from(m), d = move_to(m) - from;
-        if ((p.board[from] & 7) == KING && (d == 2 || d == -2)) continue;
         if (!legal_move(p, m)) continue;
         make_move(sd, m);
         bool gives_check = sd->pos->in_check;
@@ -148,7 +150,10 @@ uint64_t pawn_and_king_count(const position_t &p) {
         move_t castles[2];
         for (move_t *m = castles, *end = emit_castling(p, castles); m < end; m++) {
             int to = move_to(*m);
-            if ((safe & bit((k + to) / 2)) && !square_attacked(p, to, enemy, without_king | bit(to))) n++;
+            if (castling.chess960)
+                n += legal_move_full(p, *m);  // the king may cross several squares, the rook shield one
+            else if ((safe & bit((k + to) / 2)) && !square_attacked(p, to, enemy, without_king | bit(to)))
+                n++;
         }
     }
     return n;
@@ -175,7 +180,10 @@ uint64_t bulk_count_after(const position_t &c, const piece_moves_t &pieces, bitb
 bitboard_t changed_squares(const position_t &p, move_t m) {
     const int from = move_from(m), to = move_to(m), type = p.board[from] & 7;
     bitboard_t changed = bit(from) | bit(to);
-    if (type == KING && (to - from == 2 || to - from == -2)) {
+    if (type == KING && p.board[to] == p.side * 8 + ROOK) {
+        const int right = castling_right_of(p.side, to);
+        changed |= bit(castled_king_square(right)) | bit(castled_rook_square(right));
+    } else if (type == KING && (to - from == 2 || to - from == -2)) {
         changed |= bit(castling_rook_square(from, to)) | bit((from + to) / 2);
     } else if (type == PAWN && to == p.ep_sq) {
         changed |= bit(to ^ 8);

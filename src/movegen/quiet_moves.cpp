@@ -1,6 +1,7 @@
 #include "movegen/quiet_moves.h"
 
 #include "board/bitboard.h"
+#include "board/castling.h"
 #include "movegen/move_list.h"
 
 namespace {
@@ -11,12 +12,26 @@ constexpr move_t CASTLE_WHITE_QUEEN = make_move_word(60, 58);
 constexpr move_t CASTLE_BLACK_KING = make_move_word(4, 6);
 constexpr move_t CASTLE_BLACK_QUEEN = make_move_word(4, 2);
 
+// A Chess960 castling is the king taking its rook: every square the two cross or land on
+// must be empty but for themselves.
+move_t *emit_chess960_castling(const position_t &pos, move_t *out) {
+    const int s = pos.side;
+    const bitboard_t occupancy = pos.occ[WHITE] | pos.occ[BLACK];
+    for (int r = s * 2; r < s * 2 + 2; r++) {
+        if ((pos.c_flag >> r & 1) && !(occupancy & castling.path[r]))
+            *out++ = make_move_word(castling.king_sq[s], castling.rook_sq[r]);
+    }
+    return out;
+}
+
 }  // namespace
 
 // Rights imply king and rook on their squares (set-up and make_move drop them otherwise),
 // so only the squares between are looked at; check and attacks are left to legal_move.
 move_t *emit_castling(const position_t &pos, move_t *out) {
     if (!pos.c_flag) return out;
+    if (castling.chess960) [[unlikely]]
+        return emit_chess960_castling(pos, out);
     const uint8_t *board = pos.board;
     if (pos.side == WHITE) {
         if ((pos.c_flag & CASTLE_WK) && board[61] == EMPTY && board[62] == EMPTY) *out++ = CASTLE_WHITE_KING;

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdlib>
 
+#include "board/castling.h"
 #include "board/clock.h"
 #include "board/fen.h"
 #include "board/print.h"
@@ -77,6 +78,9 @@ void bench_command() {
         return;
     }
     const hash_store_t saved_store = hash_store;
+    // The signature is standard chess's, whatever the mode.
+    const castling_t saved_castling = castling;
+    castling.chess960 = false;
     const int saved_threads = shared_search_info.max_threads;
     saved_keys = shared_z_keys;
     hash_store = hash_store_t{table, BENCH_HASH_BYTES, BENCH_HASH_BYTES / sizeof(hash_entry_t) - 1, 0, true};
@@ -104,6 +108,7 @@ void bench_command() {
     free_hash_memory(table, BENCH_HASH_BYTES);
     hash_store = saved_store;
     shared_z_keys = saved_keys;
+    restore_castling(saved_castling);
     shared_search_info.max_threads = saved_threads;
     progress_output = true;
     print("%" PRIu64 " nodes %" PRIu64 " nps\n", total, total * 1000 / (ms + 1));

@@ -21,7 +21,6 @@ struct go_request_t {
     int searchmoves_count = 0;
     move_t searchmoves[256] = {};
     int multipv = 1;  // the MultiPV option: lines to find
-
 };
 
 struct time_budget_t {

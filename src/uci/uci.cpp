@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/castling.h"
 #include "board/clock.h"
 #include "board/fen.h"
 #include "board/print.h"
@@ -33,6 +34,7 @@ void cmd_uci() {
     print("option name Ponder type check default false\n");
     print("option name Clear Hash type button\n");
     print("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
+    print("option name UCI_Chess960 type check default false\n");
     print("uciok\n");
 }
 
@@ -121,6 +123,15 @@ int uci_command(const char *line) {
     } else if (_cmd_cmp(&c, "setoption name MultiPV value")) {
         // Clamped as the thread count is; a value that is no number counts as 1.
         multipv_option = std::clamp(std::atoi(c), 1, MAX_MULTIPV);
+    } else if (_cmd_cmp(&c, "setoption name UCI_Chess960 value")) {
+        // A new mode starts from the start position, with new keys and a cleared table, so
+        // that no castling of the other notation is left behind anywhere.
+        bool chess960 = castling.chess960;
+        set_check_option(chess960, c);
+        if (chess960 != castling.chess960) {
+            castling.chess960 = chess960;
+            new_game();
+        }
     } else if (_cmd_cmp(&c, "setoption name Clear Hash")) {
         // The table as a new game leaves it, while the keys and the position stay.
         clear_hash_table();

@@ -1,9 +1,12 @@
-// Arbitrary bytes as the text of "position fen" and of a "position startpos moves" list;
-// every position read is counted two plies deep, evaluated and printed.
+// Arbitrary bytes as the text of "position fen" and of a "position startpos moves" list, in
+// standard chess and in Chess960 (where the castling field names rooks and castling is the
+// king taking its rook); every position read is counted two plies deep, evaluated and
+// printed.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "board/castling.h"
 #include "board/fen.h"
 #include "eval/eval.h"
 #include "fuzz_setup.h"
@@ -31,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_setup_once();
     std::string text(reinterpret_cast<const char *>(data), size);
     text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
-    exercise(text, "");
-    exercise(text, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - moves ");
+    for (bool chess960 : {false, true}) {
+        castling.chess960 = chess960;
+        exercise(text, "");
+        exercise(text, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - moves ");
+    }
+    castling.chess960 = false;
     return 0;
 }

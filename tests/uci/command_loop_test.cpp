@@ -42,6 +42,7 @@ const std::string UCI_REPLY =
     "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
+    "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
 TEST(CommandLoop, StartupPrintsThreeLinesBeforeReadingInput) {

@@ -76,7 +76,8 @@ TEST(MultiPV, ThreeLinesAtEveryDepthBestFirst) {
 
 TEST(MultiPV, LinesOnlyForTheMovesThereAre) {
     // One legal move: one line, whatever is asked.
-    engine_run_t one = run_engine("setoption name MultiPV value 5\nposition fen 7k/8/8/8/8/8/6r1/7K w - -\ngo depth 6\n");
+    engine_run_t one =
+        run_engine("setoption name MultiPV value 5\nposition fen 7k/8/8/8/8/8/6r1/7K w - -\ngo depth 6\n");
     for (const std::string &line : lines_of(one.output)) {
         if (line.rfind("info", 0) != 0) continue;
         EXPECT_EQ(field_of(line, "multipv"), "1") << line;
