@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The builds a new user or a testing framework makes, from a clean copy of the tree:
+# OpenBench's "make -j EXE=<name>" (the bench of the result must give the README's
+# signature, also with several copies running at once), then "make install" into a
+# DESTDIR (the installed engine answers "uci", the manual page renders without warnings)
+# and "make uninstall".
+#   usage: tests/build/clean_copy_build.sh SOURCE_TREE
+set -euo pipefail
+src=$(cd "$1" && pwd)
+expected=$(sed -nE 's/^Bench signature: ([0-9]+) nodes.*/\1/p' "$src/README.md")
+[ -n "$expected" ] || { echo "no 'Bench signature: N nodes' line in the README" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The tree as an archive of it has it: tracked and new files, no build folder.
+mkdir "$work/tree"
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$src" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - 2>/dev/null) |
+    tar -xf - -C "$work/tree"
+else
+  (cd "$src" && tar -cf - --exclude=./build .) | tar -xf - -C "$work/tree"
+fi
+cd "$work/tree"
+
+make -j "$(nproc)" EXE=bin/marlet-ob > "$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; fail "make EXE= failed"; }
+[ -x bin/marlet-ob ] || fail "make EXE=bin/marlet-ob left no engine there"
+if grep -i 'warning' "$work/build.log"; then fail "the build printed warnings"; fi
+
+# Every copy gives the signature, however many run at once.
+for i in 1 2 3 4; do ./bin/marlet-ob bench > "$work/bench$i" & done
+wait
+for i in 1 2 3 4; do
+  last=$(tail -n 1 "$work/bench$i")
+  [[ $last =~ ^([0-9]+)\ nodes\ [0-9]+\ nps$ ]] || fail "bench's last line is '$last'"
+  [ "${BASH_REMATCH[1]}" = "$expected" ] || fail "bench gave ${BASH_REMATCH[1]} nodes, the README says $expected"
+done
+
+make install DESTDIR="$work/root" PREFIX=/usr > "$work/install.log" 2>&1 || { tail -n 30 "$work/install.log"; fail "make install failed"; }
+engine=$work/root/usr/bin/marlet
+page=$work/root/usr/share/man/man6/marlet.6
+[ -x "$engine" ] && [ -f "$page" ] || fail "make install left no $engine or $page"
+reply=$(printf 'uci\nquit\n' | "$engine")
+grep -qx 'id name Marlet 0.3 NO-POPCNT' <<<"$reply" || fail "the installed engine answered: $reply"
+warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on the manual page"
+[ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
+
+make uninstall DESTDIR="$work/root" PREFIX=/usr > /dev/null
+[ ! -e "$engine" ] && [ ! -e "$page" ] || fail "make uninstall left files behind"
+echo "clean copy: make EXE= gives the bench signature $expected; make install and uninstall work"
