@@ -14,6 +14,29 @@
 #include <chrono>
 #include <string>
 
+// Waits for the child to end; returns its exit status (128 + the signal when a signal
+// ended it), or -1 if it is still running after timeout_ms.
+inline int wait_for_child(pid_t pid, bool &exited, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        usleep(5000);
+    }
+}
+
+// Ends a child that is still running and reaps it.
+inline void kill_child(pid_t pid, bool exited) {
+    if (pid > 0 && !exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
 class engine_process_t {
 public:
     // With address_space set, the engine runs under that limit of virtual memory (bytes).
@@ -43,10 +66,7 @@ public:
     ~engine_process_t() {
         close_input();
         if (from_engine_ >= 0) close(from_engine_);
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        kill_child(pid_, exited_);
     }
     engine_process_t(const engine_process_t &) = delete;
     engine_process_t &operator=(const engine_process_t &) = delete;
@@ -95,18 +115,7 @@ public:
     }
 
     // Waits for the process to end; returns its exit status, or -1 if it is still running.
-    int wait_exit(int timeout_ms = 10000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() >= deadline) return -1;
-            usleep(5000);
-        }
-    }
+    int wait_exit(int timeout_ms = 10000) { return wait_for_child(pid_, exited_, timeout_ms); }
 
 private:
     // Appends what the engine writes next; false at end of output or once the deadline passed.
@@ -195,10 +204,7 @@ public:
         }
     }
     ~terminal_engine_t() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        kill_child(pid_, exited_);
         if (master_ >= 0) close(master_);
     }
     terminal_engine_t(const terminal_engine_t &) = delete;
@@ -223,18 +229,7 @@ public:
         }
         return output_;
     }
-    int wait_exit(int timeout_ms = 10000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() >= deadline) return -1;
-            usleep(5000);
-        }
-    }
+    int wait_exit(int timeout_ms = 10000) { return wait_for_child(pid_, exited_, timeout_ms); }
 
 private:
     pid_t pid_ = -1;

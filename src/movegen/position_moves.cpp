@@ -17,6 +17,17 @@ void pseudo_legal_moves(const position_t &pos, move_t *list, int *count) {
     *count += quiet;
 }
 
+int legal_moves(const position_t &pos, move_t *out) {
+    if (pos.k_sq[pos.side] == NO_SQUARE) return 0;
+    move_t list[MAX_MOVES];
+    int count, n = 0;
+    pseudo_legal_moves(pos, list, &count);
+    for (int i = 0; i < count; i++) {
+        if (legal_move(pos, list[i])) out[n++] = list[i];
+    }
+    return n;
+}
+
 bool position_move_allowed(const position_t &pos, move_t m) {
     move_t list[MAX_MOVES];
     int count;

@@ -7,6 +7,9 @@
 // side to move is in check, else the material moves followed by the quiet moves.
 void pseudo_legal_moves(const position_t &pos, move_t *list, int *count);
 
+// The legal moves of pos in the same order; none when the side to move has no king.
+int legal_moves(const position_t &pos, move_t *out);
+
 // True when m, as decoded from a move text (origin, destination, promotion type), names
 // a legal move of pos: a promotion must name its piece, and nothing else may name one.
 bool position_move_allowed(const position_t &pos, move_t m);

@@ -21,8 +21,8 @@ struct multipv_t {
     int line;                        // the line thread 0 searches now, from 0
     int found;                       // lines finished at the depth being searched
     int finished;                    // lines of the last finished depth
-    bool recorded;                   // the line being searched has a move that raised alpha
-    pv_line_t searching;             // that move, its score and line
+    pv_line_t searching;             // the line being searched: the root move that raised
+                                     // alpha, its score and line (len 0 before there is one)
     pv_line_t current[MAX_MULTIPV];  // the lines finished at this depth, best first
     pv_line_t last[MAX_MULTIPV];     // the lines of the last finished depth, best first
 };

@@ -31,6 +31,15 @@ void extend_line(search_data_t *sd, int ply, move_t m) {
 
 }  // namespace
 
+void copy_root_line(const search_data_t *sd, move_t m, move_t *moves, int &len) {
+    const int n = sd->pv_len[1];
+    const bool keep = n == 0 && len > 1 && ((moves[0] ^ m) & MOVE_TEXT_BITS) == 0;
+    moves[0] = m;
+    if (keep) return;
+    std::memcpy(&moves[1], sd->pv_line[1], sizeof(move_t) * n);
+    len = n + 1;
+}
+
 void init_lmr() {
     for (int d = 0; d < 100; d++) {
         for (int n = 0; n < 256; n++) lmr[d][n] = static_cast<int>(std::sqrt(static_cast<double>(d * n / 8)));

@@ -1,7 +1,6 @@
 #include "search/search_thread.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "board/clock.h"
 #include "search/multipv.h"
@@ -19,8 +18,8 @@ bool soft_limit_passed() {
     return limit != 0 && now_ms() - si.time_start >= limit;
 }
 
-// One iteration in aspiration windows; prev becomes its score. False when the search
-// was stopped, and then the iteration's result is thrown away.
+}  // namespace
+
 bool search_depth(search_data_t *sd, int d, int &prev) {
     window_t w = first_window(prev, d);
     for (;;) {
@@ -30,8 +29,6 @@ bool search_depth(search_data_t *sd, int d, int &prev) {
         if (iteration_finished(w, r)) return true;
     }
 }
-
-}  // namespace
 
 window_t first_window(int prev, int d) {
     const int delta = d < 4 ? 30000 : 10;
@@ -67,14 +64,7 @@ void publish_root_move(const search_data_t *sd, move_t m, int r, int d) {
     std::atomic_ref<int>(si.best_depth).store(d, std::memory_order_seq_cst);
     // Only thread 0 writes the line and reads it while searching; the command thread reads
     // it after the join.
-    // A fail high brings no line below its move: the line that the same move had stays.
-    const int n = sd->pv_len[1];
-    const bool keep = n == 0 && si.best_line_len > 1 && ((si.best_line[0] ^ m) & MOVE_TEXT_BITS) == 0;
-    si.best_line[0] = m;
-    if (!keep) {
-        std::memcpy(&si.best_line[1], sd->pv_line[1], sizeof(move_t) * n);
-        si.best_line_len = n + 1;
-    }
+    copy_root_line(sd, m, si.best_line, si.best_line_len);
     // With several lines the finished lines are printed instead, line by line.
     if (mp.wanted == 1) uci_info();
     if (std::atomic_ref<int>(si.wake_on_publish).load(std::memory_order_seq_cst)) {

@@ -20,6 +20,9 @@ window_t first_window(int prev, int d);
 // Takes the root's result r in window w: true when the iteration is finished (r inside
 // the window, or the half-width has passed 30000); else w becomes the next window.
 bool iteration_finished(window_t &w, int r);
+// One iteration (or, with several lines, one line) in aspiration windows; prev becomes its
+// score. False when the search was stopped, and then the result is thrown away.
+bool search_depth(search_data_t *sd, int d, int &prev);
 
 // How many threads may begin one iteration depth before the others skip it.
 constexpr int thread_skip_limit(int max_threads) {

@@ -87,9 +87,6 @@ void uci_info() {
     char score[32];
     score_text(load_relaxed(si.best_score), score, sizeof score);
     const progress_t p = progress();
-    const uint64_t nodes = p.nodes;
-    const int time = p.time;
-    const int nps = p.nps;
     // An analysis search shows the whole line; the designed lines show its first move.
     char pv[MAX_PLY * 6 + 8];
     const move_t best = load_relaxed(si.best_move);
@@ -97,6 +94,6 @@ void uci_info() {
         line_text(si.best_line, si.best_line_len, pv);
     else
         write_move_text(best, pv);
-    print("info depth %d score %s nodes %" PRIu64 " time %d nps %d pv %s\n", load_relaxed(si.best_depth), score, nodes,
-          time, nps, pv);
+    print("info depth %d score %s nodes %" PRIu64 " time %d nps %d pv %s\n", load_relaxed(si.best_depth), score,
+          p.nodes, p.time, p.nps, pv);
 }

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "board/make_move.h"
-#include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "movegen/perft.h"
 #include "movegen/position_moves.h"
@@ -31,17 +30,6 @@ std::array<std::thread, MAX_THREADS> workers;
 // Fewer root moves than this per thread leave too few pieces to keep every thread busy
 // to the end, so the work is cut one ply deeper.
 constexpr int ROOT_MOVES_PER_THREAD = 8;
-
-int legal_moves(const position_t &pos, move_t *out) {
-    if (pos.k_sq[pos.side] == NO_SQUARE) return 0;
-    move_t list[MAX_MOVES];
-    int count, n = 0;
-    pseudo_legal_moves(pos, list, &count);
-    for (int i = 0; i < count; i++) {
-        if (legal_move(pos, list[i])) out[n++] = list[i];
-    }
-    return n;
-}
 
 void plan_tasks(search_data_t *game, int depth, int threads, const move_t *moves, int n) {
     task_count = 0;
