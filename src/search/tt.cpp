@@ -44,7 +44,6 @@ void clear_hash_table() {
 }
 
 void set_hash_size(search_data_t *sd, int mb) {
-    if (mb > MAX_HASH_MB) mb = MAX_HASH_MB;
     uint64_t n = static_cast<uint64_t>(mb) * (1ULL << 20) / 32;
     int bits = 64 - __builtin_clzll(n);
     uint64_t entries = 1ULL << bits;

@@ -69,8 +69,9 @@ struct hash_hit_t {
     int score;
 };
 
-// The largest Hash value offered; larger ones are taken as this.
-constexpr int MAX_HASH_MB = 32768;
+// The largest Hash value the "uci" reply offers; larger ones are taken all the same, up to
+// what the machine can hold.
+constexpr int OFFERED_HASH_MB = 32768;
 
 // Sizes the table to the largest power of two of entries that fits into mb MiB, renews
 // the keys on sd, clears the table and prints the size in force. Keeps the old table when

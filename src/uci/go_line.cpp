@@ -1,12 +1,12 @@
 #include "uci/go_line.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/fen.h"
 #include "movegen/position_moves.h"
+#include "uci/decimal.h"
 
 namespace {
 
@@ -29,17 +29,12 @@ bool token_is(const token_t &t, const char *word) {
     return t.len == static_cast<int>(std::strlen(word)) && std::strncmp(t.text, word, t.len) == 0;
 }
 
-// The decimal number a token starts with: false when it starts with none or is negative.
+// The decimal number a token starts with, read whole: false when it starts with none or is
+// negative.
 bool token_number(const token_t &t, long long &value) {
-    char buffer[32];
-    int n = t.len < 31 ? t.len : 31;
-    std::memcpy(buffer, t.text, n);
-    buffer[n] = 0;
-    char *end;
-    errno = 0;
-    long long v = std::strtoll(buffer, &end, 10);
-    if (end == buffer || v < 0) return false;
-    value = errno == ERANGE ? LLONG_MAX : v;
+    long long v;
+    if (!read_decimal(t.text, static_cast<size_t>(t.len), v) || v < 0) return false;
+    value = v;
     return true;
 }
 

@@ -28,7 +28,8 @@ struct line_record_t {
 static_assert(sizeof(line_record_t) == 16);
 
 constexpr size_t ARENA_SIZE = 1 << 20;
-// The longest line: the command loop's buffer less its line feed and terminator.
+// The longest line, in characters before its line feed: the command loop's buffer less its
+// line feed and terminator. A longer line is dropped whole.
 constexpr size_t MAX_LINE = LINE_BUFFER_SIZE - 2;
 
 constexpr size_t record_bytes(size_t text_size) {
@@ -178,7 +179,7 @@ bool next_input_line(char *buffer) {
         q.head = q.next(q.head);
         q.changed.notify_all();
     }
-    if (overlong) print("info string input line longer than %d characters ignored\n", LINE_BUFFER_SIZE - 1);
+    if (overlong) print("info string input line longer than %d characters ignored\n", static_cast<int>(MAX_LINE));
     return true;
 }
 

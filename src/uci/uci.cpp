@@ -16,6 +16,7 @@
 #include "search/shared_state.h"
 #include "search/tt.h"
 #include "uci/bench.h"
+#include "uci/decimal.h"
 #include "uci/go.h"
 #include "uci/input.h"
 #include "uci/perft_command.h"
@@ -29,7 +30,7 @@ constexpr int DEFAULT_HASH_MB = 128;
 void cmd_uci() {
     print("id name %s %s\n", ENGINE_NAME, BUILD_TAG);
     print("id author %s\n", ENGINE_AUTHOR);
-    print("option name Hash type spin default %d min 1 max 32768\n", DEFAULT_HASH_MB);
+    print("option name Hash type spin default %d min 1 max %d\n", DEFAULT_HASH_MB, OFFERED_HASH_MB);
     print("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     print("option name Ponder type check default false\n");
     print("option name Clear Hash type button\n");
@@ -61,10 +62,11 @@ void cmd_eval() {
     print("eval %d\n", eval(pos));
 }
 
+// Every size of at least 1 MB is tried, as large as the int range reaches; one the machine
+// cannot hold is refused by set_hash_size.
 void cmd_setoption_hash(const char *value) {
-    // Values beyond the int range are read as the largest and then taken as the maximum.
-    const long long mb = std::strtoll(value, nullptr, 10);
-    if (mb >= 1) set_hash_size(&game, mb > MAX_HASH_MB ? MAX_HASH_MB : static_cast<int>(mb));
+    const int mb = read_int(value);
+    if (mb >= 1) set_hash_size(&game, mb);
 }
 
 // A check option's value: "true" or "false"; anything else leaves it as it was.
@@ -117,12 +119,12 @@ int uci_command(const char *line) {
     } else if (_cmd_cmp(&c, "setoption name Hash value")) {
         cmd_setoption_hash(c);
     } else if (_cmd_cmp(&c, "setoption name Threads value")) {
-        set_max_threads(std::atoi(c));
+        set_max_threads(read_int(c));
     } else if (_cmd_cmp(&c, "setoption name Ponder value")) {
         set_check_option(ponder_option, c);
     } else if (_cmd_cmp(&c, "setoption name MultiPV value")) {
         // Clamped as the thread count is; a value that is no number counts as 1.
-        multipv_option = std::clamp(std::atoi(c), 1, MAX_MULTIPV);
+        multipv_option = std::clamp(read_int(c), 1, MAX_MULTIPV);
     } else if (_cmd_cmp(&c, "setoption name UCI_Chess960 value")) {
         // A new mode starts from the start position, with new keys and a cleared table, so
         // that no castling of the other notation is left behind anywhere.

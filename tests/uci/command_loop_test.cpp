@@ -163,8 +163,19 @@ TEST(CommandLoop, OverlongLineIsIgnored) {
     while (line.size() < 70000) line += " g1f3 g8f6 f3g1 f6g8";
     line.replace(line.size() - 20, 20, "isready             ");
     std::string out = engine_transcript("position startpos moves e2e4\n" + line + "\nprint\nisready\n");
-    EXPECT_EQ(out, STARTUP_LINES + "info string input line longer than 65535 characters ignored\n" + AFTER_E4_BOARD +
+    EXPECT_EQ(out, STARTUP_LINES + "info string input line longer than 65534 characters ignored\n" + AFTER_E4_BOARD +
                        "readyok\n");
+}
+
+// The longest line taken has 65534 characters before its line feed; one more and it is dropped.
+TEST(CommandLoop, LongestLineTakenAndTheFirstDropped) {
+    for (const size_t length : {65534, 65535}) {
+        const std::string line = "isready" + std::string(length - 7, 'x');
+        const std::string out = engine_transcript(line + "\n");
+        EXPECT_EQ(out, STARTUP_LINES + (length == 65534 ? "readyok\n"
+                                                        : "info string input line longer than 65534 characters ignored\n"))
+            << length;
+    }
 }
 
 TEST(CommandLoop, GameOf2000PliesIsAppliedInFull) {

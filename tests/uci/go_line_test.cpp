@@ -99,7 +99,8 @@ TEST(GoWords, ClockInsideItsReserve) {
                  {"wtime 84\n", 1},          {"wtime 85 winc 1000\n", 4},
                  {"wtime 86\n", 4},          {"wtime -1\n", 4},
                  {"btime 10\n", 4},          {"\n", 4},
-                 {"wtime 60 depth 5\n", 5},  {"wtime 60 movetime 300\n", 4}};
+                 {"wtime 60 depth 5\n", 5},  {"wtime 60 movetime 300\n", 4},
+                 {"wtime 000000000000000000000000000000000086\n", 4}};
     for (const reserve_case_t &c : cases) {
         const time_budget_t b = search_limits(read_line(c.line));
         EXPECT_EQ(b.hard_limit_depth, c.depth == 1 ? 1 : 4) << c.line;

@@ -27,17 +27,19 @@ bool has_bestmove(const std::string &output) {
     return output.find("\nbestmove ") != std::string::npos && output.find("bestmove (none)") == std::string::npos;
 }
 
-// Above the offered maximum the value is taken as the maximum: refused where the system
-// has less memory available, with the old table kept and its size printed.
-TEST(HashMemory, AboveTheMaximumIsTheMaximumAndRefusedWithoutTheMemory) {
-    engine_run_t run = run_engine("setoption name Hash value 99999999999\nsetoption name Hash value 40000\n");
-    if (mem_available_mb() >= 32768 + 128) {
-        EXPECT_EQ(run.output, "hash=32768MB\nhash=32768MB\n");
+// Above the offered maximum the value is taken as it is asked for: refused where the system
+// has less memory available, with the old table kept and the asked size named. A value
+// beyond the int range asks for the largest int.
+TEST(HashMemory, AboveTheMaximumIsTakenAsAskedAndRefusedWithoutTheMemory) {
+    engine_run_t run = run_engine("setoption name Hash value 99999999999\nsetoption name Hash value 65536\n");
+    const std::string refused = "info string hash 2147483647 MB refused: the system has ";
+    ASSERT_EQ(run.output.rfind(refused, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(" MB available; keeping 128 MB\nhash=128MB\n"), std::string::npos) << run.output;
+    if (mem_available_mb() >= 65536 + 128) {
+        EXPECT_EQ(run.output.substr(run.output.size() - 13), "hash=65536MB\n") << run.output;
         return;
     }
-    const std::string refused = "info string hash 32768 MB refused: the system has ";
-    ASSERT_EQ(run.output.rfind(refused, 0), 0u) << run.output;
-    EXPECT_NE(run.output.find(" MB available; keeping 128 MB\nhash=128MB\n" + refused), std::string::npos)
+    EXPECT_NE(run.output.find("hash=128MB\ninfo string hash 65536 MB refused: the system has "), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.substr(run.output.size() - 11), "hash=128MB\n");
 }

@@ -84,6 +84,10 @@ TEST(GoLine, TokensAndValues) {
         {"depth\n", WHITE, {0, 0, 0, 0, 0}},
         {"depth", WHITE, {0, 0, 0, 0, 0}},
         {"movetime  300\r\n", WHITE, {0, 0, 0, 0, 300}},
+        // A value is read whole, however many leading zeros it has.
+        {"depth 00000000000000000000000000000007\n", WHITE, {0, 0, 0, 7, 0}},
+        {"wtime 000000000000000000000000000000000000000000005000 winc +25\n", WHITE, {5000, 25, 0, 0, 0}},
+        {"movetime 000000000000000000000000000000000000000000000000099999999999\n", WHITE, {0, 0, 0, 0, INT_MAX}},
         {"", WHITE, {0, 0, 0, 0, 0}},
     };
     for (const parse_case_t &c : cases) {
