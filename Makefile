@@ -86,7 +86,14 @@ clean:
 # profile of a file's internal functions.
 ENGINE_SOURCES := $(sort $(wildcard src/*/*.cpp))
 IS_GCC := $(shell $(CXX) --version 2>/dev/null | grep -qi 'free software foundation' && echo yes)
-ENGINE_FLAGS := -std=c++20 -O3 -DNDEBUG -pthread -Wall -Wextra -I$(CURDIR)/src $(if $(IS_GCC),-flto=auto,-flto)
+# The Syzygy tablebases come with the system's Fathom library (Debian's libfathom-dev) where
+# it is installed; without it the engine is built without them.
+HAS_FATHOM := $(shell printf '\043include <tbprobe.h>\nint main() { return tb_init("") ? 0 : 1; }\n' | \
+	$(CXX) -x c++ - -lfathom -o /dev/null 2>/dev/null && echo yes)
+SYZYGY_FLAGS := $(if $(HAS_FATHOM),-DMARLET_SYZYGY)
+SYZYGY_LIBS := $(if $(HAS_FATHOM),-lfathom)
+ENGINE_FLAGS := -std=c++20 -O3 -DNDEBUG -pthread -Wall -Wextra -I$(CURDIR)/src $(if $(IS_GCC),-flto=auto,-flto) \
+	$(SYZYGY_FLAGS)
 GENERATE_OBJECTS := $(ENGINE_SOURCES:%.cpp=$(EXE_DIR)/generate/%.o)
 USE_OBJECTS := $(ENGINE_SOURCES:%.cpp=$(EXE_DIR)/use/%.o)
 PROFILE_FLAGS = -fprofile-dir=$(CURDIR)/$(EXE_DIR)/profile -fprofile-prefix-path=$(CURDIR)/$(EXE_DIR)/$(1)
@@ -101,7 +108,7 @@ $(EXE_DIR)/generate/%.o: %.cpp
 	$(call compile,generate,-fprofile-generate -fprofile-update=prefer-atomic $(call PROFILE_FLAGS,generate))
 
 $(EXE_DIR)/marlet-generate: $(GENERATE_OBJECTS)
-	$(CXX) $(ENGINE_FLAGS) -fprofile-generate $^ -o $@
+	$(CXX) $(ENGINE_FLAGS) -fprofile-generate $^ $(SYZYGY_LIBS) -o $@
 
 $(EXE_DIR)/profile/stamp: $(EXE_DIR)/marlet-generate
 	rm -rf $(EXE_DIR)/profile
@@ -117,7 +124,7 @@ $(EXE_DIR)/use/%.o: %.cpp
 endif
 
 $(EXE_DIR)/marlet: $(USE_OBJECTS)
-	$(CXX) $(ENGINE_FLAGS) $(USE_OBJECTS) -o $@
+	$(CXX) $(ENGINE_FLAGS) $(USE_OBJECTS) $(SYZYGY_LIBS) -o $@
 
 exe: $(EXE_DIR)/marlet
 	@test -n "$(EXE)" || { echo "make exe needs EXE=<path>"; exit 1; }

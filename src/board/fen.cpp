@@ -219,6 +219,23 @@ void apply_move_list(search_data_t *sd, const char *text) {
     }
 }
 
+namespace {
+
+// The fifty-move counter that may follow the four fields: 0 when there is none.
+int read_halfmove_counter(const char *cursor) {
+    const char *field;
+    const int len = next_field(cursor, field);
+    if (len == 0 || len > 3) return 0;
+    int n = 0;
+    for (int i = 0; i < len; i++) {
+        if (field[i] < '0' || field[i] > '9') return 0;
+        n = n * 10 + (field[i] - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
 void read_fen(search_data_t *sd, const char *text, int reset) {
     std::memset(static_cast<void *>(sd), 0, sizeof *sd);
     if (reset) reset_hash_key(sd);
@@ -261,6 +278,7 @@ void read_fen(search_data_t *sd, const char *text, int reset) {
         pos.c_flag = static_cast<uint8_t>(sound_castling_rights(pos, rights));
     }
     if (lens[3] >= 2) pos.ep_sq = static_cast<uint8_t>(sound_ep_square(pos, square_from_text(fields[3])));
+    if (lens[3] > 0) sd->fen_halfmoves = read_halfmove_counter(cursor);
 
     compute_scores(pos);
     set_pins_and_checks(pos);

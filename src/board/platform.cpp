@@ -5,9 +5,11 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -58,6 +60,31 @@ long read_standard_input(char *buffer, unsigned long size) {
 
 bool standard_input_is_terminal() {
     return _isatty(0) != 0;
+}
+
+silenced_output_t silence_output() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int null = _open("NUL", _O_WRONLY);
+    if (null < 0) return {-1, -1};
+    silenced_output_t saved{_dup(1), _dup(2)};
+    _dup2(null, 1);
+    _dup2(null, 2);
+    _close(null);
+    return saved;
+}
+
+void restore_output(silenced_output_t saved) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (saved.out >= 0) {
+        _dup2(saved.out, 1);
+        _close(saved.out);
+    }
+    if (saved.err >= 0) {
+        _dup2(saved.err, 2);
+        _close(saved.err);
+    }
 }
 
 #else
@@ -123,6 +150,31 @@ long read_standard_input(char *buffer, unsigned long size) {
 
 bool standard_input_is_terminal() {
     return isatty(STDIN_FILENO) != 0;
+}
+
+silenced_output_t silence_output() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0) return {-1, -1};
+    silenced_output_t saved{dup(STDOUT_FILENO), dup(STDERR_FILENO)};
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    close(null);
+    return saved;
+}
+
+void restore_output(silenced_output_t saved) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (saved.out >= 0) {
+        dup2(saved.out, STDOUT_FILENO);
+        close(saved.out);
+    }
+    if (saved.err >= 0) {
+        dup2(saved.err, STDERR_FILENO);
+        close(saved.err);
+    }
 }
 
 #endif

@@ -21,3 +21,11 @@ uint64_t available_memory();
 long read_standard_input(char *buffer, unsigned long size);
 // Whether standard input is a terminal (a console) rather than a pipe or a file.
 bool standard_input_is_terminal();
+
+// Standard output and error shut for a while (a library that reports on them in words of
+// its own), then opened again where they were. Only while no other thread prints.
+struct silenced_output_t {
+    int out, err;  // the saved descriptors, -1 when nothing was shut
+};
+silenced_output_t silence_output();
+void restore_output(silenced_output_t saved);

@@ -92,6 +92,11 @@ struct search_data_t {
     // when a move raises alpha, so a row only ever holds moves played in turn from there.
     int pv_len[MAX_PLY];
     move_t pv_line[MAX_PLY][MAX_PLY];
+    // Tablebase probes that answered; one writer, read like nodes.
+    uint64_t tb_hits;
+    // The game record's FEN text gave this fifty-move counter. The search never reads it:
+    // only the tablebases' ranking of the root does, to judge the fifty-move rule.
+    int fen_halfmoves;
 };
 
 // The node counter has a single writer but is summed by thread 0 while the others

@@ -4,22 +4,29 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/bitboard.h"
 #include "board/make_move.h"
 #include "eval/eval.h"
 #include "movegen/legality.h"
+#include "movegen/position_moves.h"
 #include "search/history.h"
-#include "search/multipv.h"
 #include "search/node_limit.h"
 #include "search/picker.h"
 #include "search/pruning.h"
 #include "search/qsearch.h"
-#include "search/search_thread.h"
+#include "search/root_moves.h"
 #include "search/shared_state.h"
+#include "search/syzygy.h"
 #include "search/tt.h"
 
 int lmr[100][256];
 
 namespace {
+
+// A tablebase result is stored as if searched this much deeper than the node (it holds
+// whatever the depth), within the deepest iteration.
+constexpr int TB_ENTRY_DEPTH_BONUS = 6;
+constexpr int MAX_SEARCH_DEPTH = MAX_DEPTH - 1;
 
 // m raised alpha: the node's line becomes m followed by the line of m's reply.
 void extend_line(search_data_t *sd, int ply, move_t m) {
@@ -29,16 +36,40 @@ void extend_line(search_data_t *sd, int ply, move_t m) {
     sd->pv_len[ply] = n + 1;
 }
 
-}  // namespace
-
-void copy_root_line(const search_data_t *sd, move_t m, move_t *moves, int &len) {
-    const int n = sd->pv_len[1];
-    const bool keep = n == 0 && len > 1 && ((moves[0] ^ m) & MOVE_TEXT_BITS) == 0;
-    moves[0] = m;
-    if (keep) return;
-    std::memcpy(&moves[1], sd->pv_line[1], sizeof(move_t) * n);
-    len = n + 1;
+// Whether the tables hold the node: no castling rights, a capture or pawn move just made,
+// few enough men, and deep enough a search.
+bool tables_hold(const position_t &pos, int depth) {
+    return pos.fifty_cnt == 0 && pos.c_flag == 0 && depth >= syzygy_options.probe_depth &&
+           popcnt(pos.occ[WHITE] | pos.occ[BLACK]) <= tb_probe_men;
 }
+
+// The tables' result at a node: true, with the score in result, when it ends the node (a
+// draw, or a win or loss beyond the window); it is stored with its bound. Otherwise, at a
+// principal-variation node, a win raises alpha and the best score, and a loss caps it.
+bool tablebase_cut(search_data_t *sd, const position_t &pos, int pv, int &alpha, int beta, int depth, int ply,
+                   int &floor, int &ceiling, int &result) {
+    int score;
+    if (!syzygy_probe_wdl(pos, ply, score)) return false;
+    std::atomic_ref<uint64_t>(sd->tb_hits).store(sd->tb_hits + 1, std::memory_order_relaxed);
+    // A lost position in check may be mate: the move loop tells, so a mate stays a mate.
+    move_t moves[MAX_MOVES];
+    if (score < 0 && pos.in_check && legal_moves(pos, moves) == 0) return false;
+    const int bound = score > 0 ? BOUND_LOWER : score < 0 ? BOUND_UPPER : BOUND_EXACT;
+    if (bound == BOUND_EXACT || (bound == BOUND_LOWER ? score >= beta : score <= alpha)) {
+        hash_save(sd, ply, 0, score, std::min(depth + TB_ENTRY_DEPTH_BONUS, MAX_SEARCH_DEPTH), bound);
+        result = score;
+        return true;
+    }
+    if (pv && bound == BOUND_LOWER) {
+        floor = score;
+        alpha = std::max(alpha, score);
+    } else if (pv) {
+        ceiling = score;
+    }
+    return false;
+}
+
+}  // namespace
 
 void init_lmr() {
     for (int d = 0; d < 100; d++) {
@@ -79,16 +110,19 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
         }
     }
 
-    int result;
+    int result = 0, floor = ply - 30000, ceiling = 30000;
+    if (tb_probe_men && !root && !excluded && tables_hold(pos, depth) &&
+        tablebase_cut(sd, pos, pv, alpha, beta, depth, ply, floor, ceiling, result))
+        return result;
     if (null_ok && !root && !pos.in_check && prune_node(sd, node, pv, alpha, beta, depth, ply, result)) return result;
 
-    int best = ply - 30000, bound = BOUND_UPPER, searched = 0;
+    int best = floor, bound = BOUND_UPPER, searched = 0;
     move_t best_move = node.hash_move;
     move_picker_t picker;
     init_picker(picker, pos, 1);
     while (move_t m = next_move(sd, picker, node.hash_move, ply, root, node.late_moves)) {
         if ((m & MOVE_SQUARES) == (excluded & MOVE_SQUARES)) continue;
-        if (root && (!root_move_searched(m) || left_out_by_multipv(sd, m))) continue;
+        if (root && !root_move_searched(sd, m)) continue;
         if (!root && prune_move(sd, node, picker, m, depth, searched)) continue;
         if (!legal_move(pos, m)) continue;
         const int nd = root ? depth - 1 : extended_depth(sd, node, m, depth, ply, excluded);
@@ -129,6 +163,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
     }
     if (searched == 0) return pos.in_check || excluded ? ply - 30000 : 0;
     if (excluded) return best;
+    best = std::min(best, ceiling);
     hash_save(sd, ply, best_move, best, depth, bound);
     return best;
 }

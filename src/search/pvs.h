@@ -14,8 +14,3 @@ void init_lmr();
 // pvs(sd, 1, 1, alpha, beta, depth, 0, 0, 0); pv marks windows wider than one point;
 // null_ok allows the node-level pruning; excluded is a move to leave out (bits 0-11).
 int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int ply, int null_ok, move_t excluded);
-
-// Puts the line of root move m (m, then the line of its reply from sd's line table) into
-// moves and len. A fail high brings no line below its move: when the line there already
-// begins with m, it stays.
-void copy_root_line(const search_data_t *sd, move_t m, move_t *moves, int &len);

@@ -31,8 +31,6 @@ struct search_info_t {
     uint64_t node_limit;  // go nodes: stop once all threads together have searched this many
     int whole_line;       // progress lines show the whole line after "pv", not its first move
     int wake_on_publish;  // the command thread asks to be woken at every publication
-    int root_move_count;  // go searchmoves: the root searches only these moves; 0 = all
-    move_t root_moves[MAX_MOVES];
     int best_line_len;  // the line of the published best move, that move first
     move_t best_line[MAX_PLY];
 };
@@ -62,15 +60,6 @@ inline bool search_done() {
 inline void set_done() {
     store_relaxed(shared_search_info.done, 1);
     search_end.notify_all();
-}
-
-// Whether the root searches m: every move, or under go searchmoves the listed ones.
-inline bool root_move_searched(move_t m) {
-    const search_info_t &si = shared_search_info;
-    if (si.root_move_count == 0) return true;
-    for (int i = 0; i < si.root_move_count; i++)
-        if (((si.root_moves[i] ^ m) & MOVE_TEXT_BITS) == 0) return true;
-    return false;
 }
 
 // Puts the game's current position and key history into a thread's record, at the bottom

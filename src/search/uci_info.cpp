@@ -7,6 +7,7 @@
 #include "board/clock.h"
 #include "board/print.h"
 #include "search/shared_state.h"
+#include "search/syzygy.h"
 #include "search/tt.h"
 
 bool progress_output = true;
@@ -51,20 +52,27 @@ void line_text(const move_t *line, int n, char *out) {
 
 namespace {
 
-// The nodes of all threads, the milliseconds since the search started, and the speed.
+// The nodes of all threads, the milliseconds since the search started, the speed, and
+// " tbhits N" when tables are loaded (else nothing).
 struct progress_t {
     uint64_t nodes;
     int time;
     int nps;
+    char tb_hits[32];
 };
 
 progress_t progress() {
     const search_info_t &si = shared_search_info;
-    uint64_t nodes = 0;
-    for (int i = 0; i < si.max_threads; i++) nodes += load_nodes(threads_search_data[i]);
-    const int time = static_cast<int>(now_ms() - si.time_start);
-    const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(time + 1);
-    return {nodes, time, static_cast<int>(nps)};
+    progress_t p{};
+    uint64_t hits = shared_root_moves.tb_hits;
+    for (int i = 0; i < si.max_threads; i++) {
+        p.nodes += load_nodes(threads_search_data[i]);
+        hits += std::atomic_ref<uint64_t>(threads_search_data[i].tb_hits).load(std::memory_order_relaxed);
+    }
+    p.time = static_cast<int>(now_ms() - si.time_start);
+    p.nps = static_cast<int>(p.nodes * 1000 / static_cast<uint64_t>(p.time + 1));
+    if (syzygy_largest() > 0) std::snprintf(p.tb_hits, sizeof p.tb_hits, " tbhits %" PRIu64, hits);
+    return p;
 }
 
 }  // namespace
@@ -74,10 +82,10 @@ void print_lines(const pv_line_t *lines, int n) {
     const progress_t p = progress();
     for (int i = 0; i < n; i++) {
         char score[32], pv[MAX_PLY * 6 + 8];
-        score_text(lines[i].score, score, sizeof score);
+        score_text(lines[i].shown, score, sizeof score);
         line_text(lines[i].moves, lines[i].len, pv);
-        print("info depth %d multipv %d score %s nodes %" PRIu64 " time %d nps %d pv %s\n", lines[i].depth, i + 1,
-              score, p.nodes, p.time, p.nps, pv);
+        print("info depth %d multipv %d score %s nodes %" PRIu64 " time %d nps %d%s pv %s\n", lines[i].depth, i + 1,
+              score, p.nodes, p.time, p.nps, p.tb_hits, pv);
     }
 }
 
@@ -94,6 +102,6 @@ void uci_info() {
         line_text(si.best_line, si.best_line_len, pv);
     else
         write_move_text(best, pv);
-    print("info depth %d score %s nodes %" PRIu64 " time %d nps %d pv %s\n", load_relaxed(si.best_depth), score,
-          p.nodes, p.time, p.nps, pv);
+    print("info depth %d score %s nodes %" PRIu64 " time %d nps %d%s pv %s\n", load_relaxed(si.best_depth), score,
+          p.nodes, p.time, p.nps, p.tb_hits, pv);
 }

@@ -2,14 +2,15 @@
 #pragma once
 
 #include "board/types.h"
-#include "search/multipv.h"
+#include "search/root_moves.h"
 
 // Prints one line with the published best move's depth and score, the nodes of all
-// threads, the time since the search started, the speed and the move.
+// threads, the time since the search started, the speed, the tablebase hits when tables
+// are loaded, and the move.
 void uci_info();
 
 // One progress line per line of a search for several, best first:
-// "info depth D multipv I score ... nodes ... time ... nps ... pv <whole line>".
+// "info depth D multipv I score ... nodes ... time ... nps ... [tbhits ...] pv <whole line>".
 void print_lines(const pv_line_t *lines, int n);
 
 // "mate N" (in moves, negative when the engine is mated) or "cp N" for a score.

@@ -9,6 +9,7 @@
 #include "board/print.h"
 #include "board/zobrist.h"
 #include "search/shared_state.h"
+#include "search/syzygy.h"
 #include "search/tt.h"
 #include "search/uci_info.h"
 #include "uci/go.h"
@@ -82,6 +83,9 @@ void bench_command() {
     const castling_t saved_castling = castling;
     castling.chess960 = false;
     const int saved_threads = shared_search_info.max_threads;
+    // The signature is the search's own: no tablebase is probed, at the root or below.
+    const int saved_probe_men = tb_probe_men, saved_root_men = tb_root_men;
+    tb_probe_men = tb_root_men = 0;
     saved_keys = shared_z_keys;
     hash_store = hash_store_t{table, BENCH_HASH_BYTES, BENCH_HASH_BYTES / sizeof(hash_entry_t) - 1, 0, true};
     shared_search_info.max_threads = 1;
@@ -110,6 +114,8 @@ void bench_command() {
     shared_z_keys = saved_keys;
     restore_castling(saved_castling);
     shared_search_info.max_threads = saved_threads;
+    tb_probe_men = saved_probe_men;
+    tb_root_men = saved_root_men;
     progress_output = true;
     print("%" PRIu64 " nodes %" PRIu64 " nps\n", total, total * 1000 / (ms + 1));
 }

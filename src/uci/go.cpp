@@ -12,6 +12,7 @@
 #include "board/print.h"
 #include "search/multipv.h"
 #include "search/node_limit.h"
+#include "search/root_moves.h"
 #include "search/search_thread.h"
 #include "search/shared_state.h"
 #include "search/tt.h"
@@ -41,7 +42,10 @@ int start_threads(const search_data_t &game) {
     const int n = shared_search_info.max_threads;
     // Thread 0 sums every record's counter as soon as it publishes, before the later
     // records are prepared: none may show the last search's count.
-    for (int i = 0; i < n; i++) store_nodes(threads_search_data[i], 0);
+    for (int i = 0; i < n; i++) {
+        store_nodes(threads_search_data[i], 0);
+        std::atomic_ref<uint64_t>(threads_search_data[i].tb_hits).store(0, std::memory_order_relaxed);
+    }
     for (int i = 0; i < n; i++) {
         search_data_t &sd = threads_search_data[i];
         prepare_record(sd, i, game);
@@ -92,8 +96,7 @@ bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
     std::memcpy(si.time_checkpoints, budget.time_checkpoints, sizeof si.time_checkpoints);
     si.node_limit = go.nodes;
     si.whole_line = is_analysis(go);
-    si.root_move_count = go.searchmoves_count;
-    std::memcpy(si.root_moves, go.searchmoves, sizeof(move_t) * go.searchmoves_count);
+    set_root_moves(*game, go.searchmoves, go.searchmoves_count);
     start_multipv(go.multipv);
     search_control_t control = start_control(go, listen, budget);
     si.wake_on_publish = budget.hard_limit_depth < 4;

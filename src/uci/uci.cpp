@@ -14,6 +14,7 @@
 #include "movegen/perft.h"
 #include "search/multipv.h"
 #include "search/shared_state.h"
+#include "search/syzygy.h"
 #include "search/tt.h"
 #include "uci/bench.h"
 #include "uci/decimal.h"
@@ -36,6 +37,10 @@ void cmd_uci() {
     print("option name Clear Hash type button\n");
     print("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     print("option name UCI_Chess960 type check default false\n");
+    print("option name SyzygyPath type string default <empty>\n");
+    print("option name SyzygyProbeDepth type spin default 1 min 1 max 100\n");
+    print("option name Syzygy50MoveRule type check default true\n");
+    print("option name SyzygyProbeLimit type spin default 7 min 0 max 7\n");
     print("uciok\n");
 }
 
@@ -67,6 +72,17 @@ void cmd_eval() {
 void cmd_setoption_hash(const char *value) {
     const int mb = read_int(value);
     if (mb >= 1) set_hash_size(&game, mb);
+}
+
+// A string option's value: the rest of the line without the blanks around it.
+void set_syzygy_path(const char *value) {
+    static char path[LINE_BUFFER_SIZE];
+    while (*value == ' ' || *value == '\t') value++;
+    size_t n = std::strlen(value);
+    while (n > 0 && std::strchr(" \t\r\n", value[n - 1])) n--;
+    std::memcpy(path, value, n);
+    path[n] = 0;
+    syzygy_set_path(path);
 }
 
 // A check option's value: "true" or "false"; anything else leaves it as it was.
@@ -134,6 +150,15 @@ int uci_command(const char *line) {
             castling.chess960 = chess960;
             new_game();
         }
+    } else if (_cmd_cmp(&c, "setoption name SyzygyPath value")) {
+        set_syzygy_path(c);
+    } else if (_cmd_cmp(&c, "setoption name SyzygyProbeDepth value")) {
+        syzygy_options.probe_depth = std::clamp(read_int(c), 1, 100);
+    } else if (_cmd_cmp(&c, "setoption name Syzygy50MoveRule value")) {
+        set_check_option(syzygy_options.rule50, c);
+    } else if (_cmd_cmp(&c, "setoption name SyzygyProbeLimit value")) {
+        syzygy_options.probe_limit = std::clamp(read_int(c), 0, 7);
+        syzygy_update_limit();
     } else if (_cmd_cmp(&c, "setoption name Clear Hash")) {
         // The table as a new game leaves it, while the keys and the position stay.
         clear_hash_table();

@@ -10,6 +10,7 @@
 #include "search/pvs.h"
 #include "search/qsearch.h"
 #include "search/search_fixture.h"
+#include "search/aspiration.h"
 #include "search/search_thread.h"
 #include "search/uci_info.h"
 #include "uci/go.h"

@@ -43,6 +43,10 @@ const std::string UCI_REPLY =
     "option name Clear Hash type button\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name UCI_Chess960 type check default false\n"
+    "option name SyzygyPath type string default <empty>\n"
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
+    "option name Syzygy50MoveRule type check default true\n"
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
     "uciok\n";
 
 TEST(CommandLoop, StartupPrintsThreeLinesBeforeReadingInput) {

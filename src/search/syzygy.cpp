@@ -1,0 +1,341 @@
+#include "search/syzygy.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/print.h"
+
+#ifdef MARLET_SYZYGY
+#include <tbprobe.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "board/bitboard.h"
+#include "board/fen.h"
+#include "board/pins.h"
+#include "board/platform.h"
+#include "movegen/move_list.h"
+#include "movegen/position_moves.h"
+#endif
+
+syzygy_options_t syzygy_options;
+int tb_probe_men = 0;
+int tb_root_men = 0;
+
+namespace {
+
+int largest = 0;  // men of the largest table that answered when loaded
+
+}  // namespace
+
+int syzygy_largest() {
+    return largest;
+}
+
+void syzygy_update_limit() {
+    tb_probe_men = std::min(syzygy_options.probe_limit, largest);
+    tb_root_men = largest;
+}
+
+int tb_rank_result(int rank) {
+    // Every win the fifty-move rule allows ranks 900 or more; below, down to 1, the rule
+    // turns the win into a draw. Losses mirror that.
+    const int bound = syzygy_options.rule50 ? 900 : 1;
+    return rank >= bound ? 1 : rank <= -bound ? -1 : 0;
+}
+
+namespace {
+
+bool turns_probing_off(const char *path) {
+    return path[0] == 0 || std::strcmp(path, "<empty>") == 0;
+}
+
+}  // namespace
+
+#ifndef MARLET_SYZYGY
+
+bool syzygy_supported() {
+    return false;
+}
+
+void syzygy_set_path(const char *path) {
+    if (!turns_probing_off(path)) print("info string this build has no tablebase support: SyzygyPath ignored\n");
+}
+
+bool syzygy_probe_wdl(const position_t &, int, int &) {
+    return false;
+}
+
+int syzygy_rank_root(const position_t &, int, bool, tb_root_rank_t *) {
+    return 0;
+}
+
+#else
+
+namespace {
+
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR = ';';
+#else
+constexpr char PATH_SEPARATOR = ':';
+#endif
+
+// The first bytes of every sound table file, by kind.
+constexpr unsigned char WDL_MAGIC[4] = {0x71, 0xe8, 0x23, 0x5d};
+constexpr unsigned char DTZ_MAGIC[4] = {0xd7, 0x66, 0x0c, 0xa5};
+
+// Folder and file names in messages are cut so that every line stays short.
+std::string shown_name(const std::string &name) {
+    constexpr size_t MAX_SHOWN = 160;
+    return name.size() <= MAX_SHOWN ? name : name.substr(0, MAX_SHOWN) + "...";
+}
+
+// "KRPvKB": a king, then the other pieces of one side; 'v'; the same for the other side.
+bool is_table_name(const std::string &name) {
+    const size_t v = name.find('v');
+    if (v == std::string::npos || name.size() < 3 || name[0] != 'K' || v + 1 >= name.size() || name[v + 1] != 'K')
+        return false;
+    for (size_t i = 1; i < name.size(); i++)
+        if (i != v && i != v + 1 && !std::strchr("QRBNP", name[i])) return false;
+    return name.find('v', v + 1) == std::string::npos;
+}
+
+// What the folders hold: the names of every win/draw/loss file (sound or not: the library
+// opens them all, so all are opened before a search), and of the sound distance-to-zero files.
+struct folder_scan_t {
+    std::vector<std::string> wdl, dtz;
+};
+
+void add_once(std::vector<std::string> &names, const std::string &name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+// A sound table file has the magic number of its kind and the size every table has:
+// 16 bytes more than a multiple of 64. Anything else is named and left out.
+bool sound_table_file(const std::filesystem::path &file, const unsigned char *magic) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    const std::string shown = shown_name(file.string());
+    if (ec) {
+        print("info string tablebase file %s left out: it cannot be read\n", shown.c_str());
+        return false;
+    }
+    if (size % 64 != 16) {
+        print("info string tablebase file %s left out: its size (%" PRIu64 " bytes) is not that of a whole table\n",
+              shown.c_str(), static_cast<uint64_t>(size));
+        return false;
+    }
+    unsigned char head[4] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char *>(head), 4) || std::memcmp(head, magic, 4) != 0) {
+        print("info string tablebase file %s left out: its header is not that of a table\n", shown.c_str());
+        return false;
+    }
+    return true;
+}
+
+void scan_folder(const std::string &folder, folder_scan_t &scan) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        print("info string SyzygyPath folder %s not found\n", shown_name(folder).c_str());
+        return;
+    }
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path &file = it->path();
+        const std::string ext = file.extension().string(), name = file.stem().string();
+        const bool wdl = ext == ".rtbw", dtz = ext == ".rtbz";
+        if ((!wdl && !dtz) || !is_table_name(name)) continue;
+        const bool sound = sound_table_file(file, wdl ? WDL_MAGIC : DTZ_MAGIC);
+        if (wdl)
+            add_once(scan.wdl, name);
+        else if (sound)
+            add_once(scan.dtz, name);
+    }
+}
+
+// The position in the library's terms: its bitboards count a1 as square 0, the engine's
+// count a8, so every board is mirrored by reversing its bytes.
+struct tb_position_t {
+    uint64_t white, black, kings, queens, rooks, bishops, knights, pawns;
+    unsigned ep;
+    bool white_to_move;
+};
+
+tb_position_t tb_position(const position_t &pos) {
+    auto m = [](uint64_t b) { return __builtin_bswap64(b); };
+    return {m(pos.occ[WHITE]),
+            m(pos.occ[BLACK]),
+            m(bit(pos.k_sq[WHITE]) | bit(pos.k_sq[BLACK])),
+            m(pos.piece_occ[QUEEN]),
+            m(pos.piece_occ[ROOK]),
+            m(pos.piece_occ[BISHOP]),
+            m(pos.piece_occ[KNIGHT]),
+            m(pos.piece_occ[PAWN]),
+            pos.ep_sq == NO_SQUARE ? 0u : static_cast<unsigned>(pos.ep_sq ^ 56),
+            pos.side == WHITE};
+}
+
+unsigned probe_wdl(const position_t &pos) {
+    const tb_position_t t = tb_position(pos);
+    return tb_probe_wdl(t.white, t.black, t.kings, t.queens, t.rooks, t.bishops, t.knights, t.pawns, 0, 0, t.ep,
+                        t.white_to_move);
+}
+
+// A quiet position of the table's material: no capture for the side to move, no check.
+// Its probe reaches the table itself, not only those after a capture.
+bool quiet_position(const std::string &name, search_data_t &sd) {
+    uint64_t seed = 0x9e3779b97f4a7c15ULL;
+    for (char c : name) seed = (seed ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    for (int attempt = 0; attempt < 10000; attempt++) {
+        char board[64];
+        std::memset(board, 0, sizeof board);
+        bool black = false;
+        for (char c : name) {
+            if (c == 'v') {
+                black = true;
+                continue;
+            }
+            int sq;
+            do {
+                seed ^= seed << 13;
+                seed ^= seed >> 7;
+                seed ^= seed << 17;
+                sq = static_cast<int>(seed % 64);
+            } while (board[sq] || (c == 'P' && (sq < 8 || sq >= 56)));
+            board[sq] = black ? static_cast<char>(c + 32) : c;
+        }
+        char fen[96], *out = fen;
+        for (int rank = 0; rank < 8; rank++) {
+            int empty = 0;
+            for (int file = 0; file < 8; file++) {
+                const char piece = board[rank * 8 + file];
+                if (!piece) {
+                    empty++;
+                    continue;
+                }
+                if (empty) *out++ = static_cast<char>('0' + empty);
+                empty = 0;
+                *out++ = piece;
+            }
+            if (empty) *out++ = static_cast<char>('0' + empty);
+            *out++ = rank < 7 ? '/' : ' ';
+        }
+        std::strcpy(out, "w - -");
+        read_fen(&sd, fen, 0);
+        position_t other = *sd.pos;
+        other.side ^= 1;
+        set_pins_and_checks(other);
+        if (other.in_check || sd.pos->in_check) continue;
+        move_t moves[MAX_MOVES];
+        const int n = legal_moves(*sd.pos, moves);
+        if (n > 0 && std::none_of(moves, moves + n, [&](move_t m) { return sd.pos->board[move_to(m)] != EMPTY; }))
+            return true;
+    }
+    return false;
+}
+
+int men_of(const std::string &name) {
+    return static_cast<int>(name.size()) - 1;
+}
+
+// Standard output and error are shut while the library loads: it reports the files it
+// rejects there itself, in words of its own, and the engine reports them in its own.
+struct output_silenced_t {
+    silenced_output_t saved;
+    output_silenced_t() : saved(silence_output()) {}
+    ~output_silenced_t() { restore_output(saved); }
+};
+
+}  // namespace
+
+bool syzygy_supported() {
+    return true;
+}
+
+void syzygy_set_path(const char *path) {
+    const bool had_tables = largest > 0;
+    largest = 0;
+    syzygy_update_limit();
+    if (turns_probing_off(path)) {
+        {
+            output_silenced_t quiet;
+            tb_init("");
+        }
+        if (had_tables) print("info string Syzygy tablebases off\n");
+        return;
+    }
+    // The folders, and the files in them that are sound tables.
+    folder_scan_t scan;
+    std::string all = path;
+    while (!all.empty() && (all.back() == '\n' || all.back() == '\r')) all.pop_back();
+    size_t start = 0;
+    for (;;) {
+        const size_t end = all.find(PATH_SEPARATOR, start);
+        const std::string folder = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty()) scan_folder(folder, scan);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    // Every table is opened now, from this thread: the library opens a table at its first
+    // probe, and the build of it in the distributions does so without a lock, so no search
+    // thread may be the first. A table that does not open is left out of the count.
+    int tables = 0, dtz = 0;
+    {
+        output_silenced_t quiet;
+        tb_init(all.c_str());
+        static search_data_t scratch;
+        for (const std::string &name : scan.wdl) {
+            if (!quiet_position(name, scratch) || probe_wdl(*scratch.pos) == TB_RESULT_FAILED) continue;
+            tables++;
+            largest = std::max(largest, men_of(name));
+            if (std::find(scan.dtz.begin(), scan.dtz.end(), name) != scan.dtz.end()) dtz++;
+        }
+    }
+    syzygy_update_limit();
+    if (tables == 0)
+        print("info string no Syzygy tablebases found in %s\n", shown_name(all).c_str());
+    else
+        print("info string Syzygy tablebases: %d table%s (%d with distance to zeroing) of up to %d men\n", tables,
+              tables == 1 ? "" : "s", dtz, largest);
+}
+
+bool syzygy_probe_wdl(const position_t &pos, int ply, int &score) {
+    const unsigned r = probe_wdl(pos);
+    if (r == TB_RESULT_FAILED) return false;
+    const bool rule50 = syzygy_options.rule50;
+    if (r == TB_WIN || (r == TB_CURSED_WIN && !rule50))
+        score = TB_WIN - ply;
+    else if (r == TB_LOSS || (r == TB_BLESSED_LOSS && !rule50))
+        score = ply - TB_WIN;
+    else
+        score = 0;
+    return true;
+}
+
+int syzygy_rank_root(const position_t &pos, int halfmoves, bool repeated, tb_root_rank_t *out) {
+    static TbRootMoves ranked;  // large: one, for the command thread
+    const tb_position_t t = tb_position(pos);
+    const unsigned rule50 = static_cast<unsigned>(std::clamp(halfmoves, 0, 100));
+    const bool use_rule50 = syzygy_options.rule50;
+    if (!tb_probe_root_dtz(t.white, t.black, t.kings, t.queens, t.rooks, t.bishops, t.knights, t.pawns, rule50, 0,
+                           t.ep, t.white_to_move, repeated, use_rule50, &ranked) &&
+        !tb_probe_root_wdl(t.white, t.black, t.kings, t.queens, t.rooks, t.bishops, t.knights, t.pawns, rule50, 0,
+                           t.ep, t.white_to_move, use_rule50, &ranked))
+        return 0;
+    for (unsigned i = 0; i < ranked.size; i++) {
+        const TbMove m = ranked.moves[i].move;
+        const int promotes = TB_MOVE_PROMOTES(m);  // 1 queen .. 4 knight; the engine's 4 queen .. 1 knight
+        out[i].move = make_move_word(TB_MOVE_FROM(m) ^ 56, TB_MOVE_TO(m) ^ 56) |
+                      static_cast<move_t>(promotes ? 5 - promotes : 0) << 13;
+        out[i].rank = ranked.moves[i].tbRank;
+    }
+    return static_cast<int>(ranked.size);
+}
+
+#endif
