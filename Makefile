@@ -58,11 +58,16 @@ test: build
 	cmake --build --preset fuzz -j $(JOBS)
 	./tools/run-fuzzers.sh 60
 	$(MAKE) --no-print-directory windows
-	./tests/build/windows_engine.sh build/windows/marlet.exe build/release/marlet README.md tests/data/perft_suite.epd
+	./tests/build/windows_engine.sh build/windows/marlet.exe build/release/marlet README.md tests/data/perft_suite.epd \
+		tests/data/syzygy tests/data/syzygy_positions.txt
 
 # The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
+# It compiles in Fathom from Debian's source package, or is built without tablebases where
+# that cannot be had.
+FATHOM_SOURCES := build/fathom-src
 windows: deps
-	cmake --preset windows
+	./tools/fathom-sources.sh $(FATHOM_SOURCES) || echo "no Fathom sources: the Windows engine is built without tablebases"
+	cmake --preset windows -DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES)
 	cmake --build --preset windows -j $(JOBS) --target marlet
 
 bench: build

@@ -47,4 +47,14 @@ warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on the manual p
 
 make uninstall DESTDIR="$work/root" PREFIX=/usr > /dev/null
 [ ! -e "$engine" ] && [ ! -e "$page" ] || fail "make uninstall left files behind"
-echo "clean copy: make EXE= gives the bench signature $expected; make install and uninstall work"
+
+# Where the Fathom library is not installed (a bare testing worker), the engine is built
+# without tablebase support and says so when given a path.
+make -j "$(nproc)" EXE=bin/marlet-bare HAS_FATHOM= EXE_DIR=build/exe-bare > "$work/bare.log" 2>&1 ||
+  { tail -n 30 "$work/bare.log"; fail "make EXE= without the Fathom library failed"; }
+if grep -q -- '-lfathom\|MARLET_SYZYGY' "$work/bare.log"; then fail "the bare build used the Fathom library"; fi
+said=$(printf 'setoption name SyzygyPath value /tmp\nsetoption name SyzygyPath value <empty>\nquit\n' | ./bin/marlet-bare | tail -n +4)
+[ "$said" = "info string this build has no tablebase support: SyzygyPath ignored" ] ||
+  fail "the engine without tablebase support answered: $said"
+echo "clean copy: make EXE= gives the bench signature $expected; make install and uninstall work;" \
+  "without the Fathom library the engine builds and says it has no tablebase support"

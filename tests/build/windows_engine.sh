@@ -2,8 +2,9 @@
 # The Windows engine under Wine: it names only system DLLs, answers "uci" with its name,
 # counts perft suite positions right, prints the README's bench signature (the keys are the
 # same as on Linux), answers go with a legal move, answers "stop" during go infinite, and
-# refuses a Hash the machine cannot hold. Legal moves come from the Linux engine's divide.
-#   usage: tests/build/windows_engine.sh MARLET_EXE LINUX_MARLET README SUITE_EPD
+# refuses a Hash the machine cannot hold, and, with tablebase support, probes the tables as
+# the Linux engine does. Legal moves come from the Linux engine's divide.
+#   usage: tests/build/windows_engine.sh MARLET_EXE LINUX_MARLET README SUITE_EPD [TABLES POSITIONS]
 set -euo pipefail
 exe=$1
 linux=$2
@@ -59,4 +60,26 @@ if [ "$available_mb" -lt 32000 ]; then
   grep -q '^info string hash 32768 MB refused: ' <<<"$reply" || fail "Hash 32768 was not refused: $reply"
   grep -qx 'hash=128MB' <<<"$(tail -n 1 <<<"$reply")" || fail "the table in force did not stay: $reply"
 fi
-echo "Windows engine under Wine: system DLLs only, uci, perft, bench signature $signature, go, stop, Hash refusal"
+# The same tables give the same searches: every line but its time and speed, and the answer.
+probes=""
+if [ $# -ge 6 ]; then
+  positions=$6
+  session() {
+    echo "setoption name SyzygyPath value $1"
+    grep -v '^#' "$positions" | cut -d';' -f1 | while read -r fen; do printf 'position fen %s\ngo depth 7\n' "$fen"; done
+    echo quit
+  }
+  strip() { sed -E 's/ time [0-9]+ nps [0-9]+//' | grep -E '^(info|bestmove)'; }
+  windows_tables=$(winepath -w "$(realpath "$5")" 2>/dev/null)
+  reply=$(printf 'setoption name SyzygyPath value %s\nquit\n' "$windows_tables" | run | tail -n 1)
+  if [ "$reply" = "info string this build has no tablebase support: SyzygyPath ignored" ]; then
+    probes=", no tablebase support"
+  else
+    expected=$(session "$(realpath "$5")" | "$linux" | strip)
+    got=$(session "$windows_tables" | run | strip)
+    [ "$(grep -c '^bestmove' <<<"$expected")" -ge 15 ] || fail "the Linux engine's tablebase session: $expected"
+    [ "$got" = "$expected" ] || fail "the tables searched otherwise: $(diff <(echo "$expected") <(echo "$got") | head -n 8)"
+    probes=", the same tablebase searches"
+  fi
+fi
+echo "Windows engine under Wine: system DLLs only, uci, perft, bench signature $signature, go, stop, Hash refusal$probes"

@@ -1,0 +1,283 @@
+// The Syzygy tablebases: the root keeps the tables' result and shows it in the band just
+// inside the mate scores; paths and files that are no tables are named and left out; and
+// without tables nothing of them shows.
+#include "search/syzygy.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "uci/info_lines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string TABLES = MARLET_TEST_DATA "/syzygy";
+
+// One position of the fixture: the tables' result for the side to move and its moves by result.
+struct tb_position_t {
+    std::string fen, result;
+    std::vector<std::string> win, draw, loss;
+};
+
+std::vector<std::string> split_words(const std::string &text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::vector<tb_position_t> read_fixture() {
+    std::vector<tb_position_t> positions;
+    std::ifstream in(MARLET_TEST_DATA "/syzygy_positions.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string f; std::getline(parts, f, ';');) fields.push_back(f);
+        fields.resize(5);
+        positions.push_back({fields[0], split_words(fields[1])[0], split_words(fields[2]), split_words(fields[3]),
+                             split_words(fields[4])});
+    }
+    return positions;
+}
+
+bool contains(const std::vector<std::string> &list, const std::string &word) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// Whether a score text ("cp N", "mate N") says the side to move wins (1), draws (0) or
+// loses (-1) the way the tables say it: a win in the band or a mate, a draw exactly 0.
+int score_class(const std::string &line) {
+    const std::vector<std::string> w = words_of(line);
+    for (size_t i = 0; i + 2 < w.size(); i++) {
+        if (w[i] != "score") continue;
+        const int v = std::atoi(w[i + 2].c_str());
+        if (w[i + 1] == "mate") return v > 0 ? 1 : -1;
+        if (is_tb_win(v)) return 1;
+        if (is_tb_loss(v)) return -1;
+        return v == 0 ? 0 : 99;
+    }
+    return 99;
+}
+
+// The search's last progress line and its answer.
+struct answer_t {
+    std::string info, move;
+};
+
+answer_t search(engine_session_t &s, const std::string &position, const std::string &go) {
+    s.engine.send(position + "\n" + go + "\n");
+    answer_t a;
+    for (std::string line; !(line = s.next("", 60000)).empty();) {
+        if (line.rfind("info depth", 0) == 0) a.info = line;
+        if (line.rfind("bestmove ", 0) == 0) {
+            a.move = words_of(line)[1];
+            return a;
+        }
+    }
+    return a;
+}
+
+// A session with the test tables loaded.
+struct tables_session_t : engine_session_t {
+    explicit tables_session_t(const std::string &path = TABLES) {
+        engine.send("setoption name SyzygyPath value " + path + "\n");
+        loaded = next("info string");
+    }
+    std::string loaded;
+};
+
+TEST(Syzygy, RootKeepsTheTablesResultInEveryKindOfTable) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    tables_session_t s;
+    EXPECT_EQ(s.loaded, "info string Syzygy tablebases: 35 tables (35 with distance to zeroing) of up to 4 men");
+    const std::vector<tb_position_t> positions = read_fixture();
+    ASSERT_GE(positions.size(), 15u);
+    for (const tb_position_t &p : positions) {
+        const answer_t a = search(s, "position fen " + p.fen, "go depth 8");
+        const int expected = p.result == "win" ? 1 : p.result == "loss" ? -1 : 0;
+        EXPECT_EQ(score_class(a.info), expected) << p.fen << "\n" << a.info;
+        // A win is answered with a winning move, a draw with no losing one.
+        const std::vector<std::string> &allowed = expected == 1 ? p.win : p.loss;
+        EXPECT_EQ(contains(allowed, a.move), expected != 0) << p.fen << ": " << a.move;
+        // The hits come right after the speed.
+        const std::vector<std::string> w = words_of(a.info);
+        const auto nps = std::find(w.begin(), w.end(), "nps");
+        ASSERT_LT(nps + 3, w.end()) << a.info;
+        EXPECT_EQ(nps[2], "tbhits") << a.info;
+        EXPECT_EQ(nps[4], "pv") << a.info;
+    }
+}
+
+// KBN v K with 58 plies to mate: 60 plies after the last capture the fifty-move rule comes
+// first, so with the rule the win is a draw, and without it a win.
+TEST(Syzygy, FiftyMoveRuleTurnsALateWinIntoADraw) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    const tb_position_t kbn = read_fixture()[0];
+    ASSERT_EQ(kbn.fen, "8/8/8/8/8/2k5/8/KBN5 w - - 0 1");
+    const std::string late = "position fen 8/8/8/8/8/2k5/8/KBN5 w - - 60 40";
+    tables_session_t s;
+    answer_t a = search(s, late, "go depth 6");
+    EXPECT_EQ(score_class(a.info), 0) << a.info;
+    EXPECT_FALSE(contains(kbn.loss, a.move));
+    s.engine.send("setoption name Syzygy50MoveRule value false\n");
+    a = search(s, late, "go depth 6");
+    EXPECT_EQ(score_class(a.info), 1) << a.info;
+    EXPECT_TRUE(contains(kbn.win, a.move)) << a.move;
+}
+
+// searchmoves and MultiPV choose among the moves the tables keep.
+TEST(Syzygy, SearchmovesAndMultiPVChooseAmongTheKeptMoves) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    const tb_position_t kbn = read_fixture()[0];
+    tables_session_t s;
+    answer_t a = search(s, "position fen " + kbn.fen, "go depth 5 searchmoves b1c2 a1a2 c1b3");
+    EXPECT_EQ(a.move, "a1a2");
+    EXPECT_EQ(score_class(a.info), 1) << a.info;
+    // Only drawing moves listed: the best of them keep the draw.
+    a = search(s, "position fen " + kbn.fen, "go depth 5 searchmoves b1c2 c1b3");
+    EXPECT_TRUE(a.move == "b1c2" || a.move == "c1b3") << a.move;
+    EXPECT_EQ(score_class(a.info), 0) << a.info;
+
+    s.engine.send("setoption name MultiPV value 20\nposition fen " + kbn.fen + "\ngo depth 4\n");
+    std::vector<std::string> lines;
+    for (std::string line; !(line = s.next("", 20000)).empty() && line.rfind("bestmove", 0) != 0;)
+        if (line.rfind("info depth 4 multipv", 0) == 0) lines.push_back(line);
+    // Each depth shows every winning move, and only those.
+    ASSERT_GE(lines.size(), kbn.win.size());
+    const std::vector<std::string> last(lines.end() - static_cast<long>(kbn.win.size()), lines.end());
+    for (const std::string &line : last) {
+        EXPECT_TRUE(contains(kbn.win, pv_of(line)[0])) << line;
+        EXPECT_EQ(score_class(line), 1) << line;
+    }
+}
+
+// Folders and files that are no tables: each named in a line of its own, left out, and the
+// search goes on with what is sound.
+class SyzygyBadInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+        char name[] = "/tmp/marlet-tb-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    // A folder of copies of the named test tables.
+    std::string folder(const std::string &name, const std::vector<std::string> &files) {
+        const std::string path = dir + "/" + name;
+        fs::create_directories(path);
+        for (const std::string &f : files) fs::copy_file(TABLES + "/" + f, path + "/" + f);
+        return path;
+    }
+    std::string dir;
+};
+
+TEST_F(SyzygyBadInput, EachIsNamedAndTheSearchGoesOn) {
+    const std::string empty = folder("empty", {});
+    const std::string krk = folder("krk", {"KRvK.rtbw", "KRvK.rtbz"});
+    const std::string bad = folder("bad", {"KRvK.rtbw", "KRvK.rtbz", "KQvK.rtbz"});
+    {
+        // A header that is no table's, and a table cut to half its size.
+        std::ofstream(bad + "/KQvK.rtbw", std::ios::binary) << std::string(256 + 16, 'x');
+        const uintmax_t size = fs::file_size(bad + "/KRvK.rtbz");
+        fs::resize_file(bad + "/KRvK.rtbz", size / 2);
+    }
+    const std::string missing = dir + "/missing", longest(5000, 'a');
+    struct bad_case_t {
+        std::string path;
+        std::vector<std::string> said;
+    } cases[] = {
+        {missing,
+         {"info string SyzygyPath folder " + missing + " not found",
+          "info string no Syzygy tablebases found in " + missing}},
+        {empty, {"info string no Syzygy tablebases found in " + empty}},
+        {bad,
+         {"info string tablebase file " + bad + "/KQvK.rtbw left out: its header is not that of a table",
+          "info string tablebase file " + bad + "/KRvK.rtbz left out: its size (" +
+              std::to_string(fs::file_size(bad + "/KRvK.rtbz")) + " bytes) is not that of a whole table",
+          "info string Syzygy tablebases: 1 table (0 with distance to zeroing) of up to 3 men"}},
+        {"/" + longest,
+         {"info string SyzygyPath folder /" + longest.substr(0, 159) + "... not found",
+          "info string no Syzygy tablebases found in /" + longest.substr(0, 159) + "..."}},
+        {missing + ":" + krk,
+         {"info string SyzygyPath folder " + missing + " not found",
+          "info string Syzygy tablebases: 1 table (1 with distance to zeroing) of up to 3 men"}},
+    };
+    engine_session_t s;
+    for (const bad_case_t &c : cases) {
+        s.engine.send("setoption name SyzygyPath value " + c.path + "\n");
+        std::vector<std::string> said;
+        for (size_t i = 0; i < c.said.size(); i++) said.push_back(s.next("info string"));
+        std::sort(said.begin(), said.end());
+        std::vector<std::string> expected = c.said;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(said, expected) << c.path.substr(0, 80);
+        // KQ v K and KR v K are searched with whatever holds.
+        for (const char *fen : {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "8/8/8/8/8/2k5/8/KR6 w - - 0 1"}) {
+            const answer_t a = search(s, std::string("position fen ") + fen, "go depth 6");
+            EXPECT_NE(a.move, "") << fen;
+            EXPECT_NE(a.move, "(none)") << fen;
+        }
+    }
+    EXPECT_EQ(s.engine.read_until("", 0).find("info string", s.read), std::string::npos);
+}
+
+// A second path replaces the first, also after a search that used the first one's tables;
+// an empty value turns the tables off, and then nothing of them shows.
+TEST(Syzygy, SecondPathReplacesTheFirstAndEmptyTurnsThemOff) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    tables_session_t s;
+    answer_t a = search(s, "position fen 8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "go depth 10");
+    EXPECT_EQ(score_class(a.info), 1) << a.info;
+    s.engine.send("setoption name SyzygyPath value " + TABLES + ":" + TABLES + "\n");
+    EXPECT_EQ(s.next("info string"),
+              "info string Syzygy tablebases: 35 tables (35 with distance to zeroing) of up to 4 men");
+    a = search(s, "position fen 8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "go depth 10");
+    EXPECT_EQ(score_class(a.info), 1) << a.info;
+    s.engine.send("setoption name SyzygyPath value <empty>\n");
+    EXPECT_EQ(s.next("info string"), "info string Syzygy tablebases off");
+    a = search(s, "position fen 8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "go depth 6");
+    EXPECT_EQ(field_of(a.info, "tbhits"), "");
+    EXPECT_FALSE(is_tb_win(std::atoi(field_of(a.info, "cp").c_str()))) << a.info;
+    // Off again: nothing is said.
+    s.engine.send("setoption name SyzygyPath value\nisready\n");
+    EXPECT_EQ(s.next(""), "readyok");
+}
+
+// Bench never probes: its signature is the same with tables loaded.
+TEST(Syzygy, BenchIgnoresTheTables) {
+    tables_session_t s;
+    s.engine.send("bench\n");
+    const std::string last = s.next("13650713 nodes", 120000);
+    EXPECT_NE(last, "") << s.output().substr(s.output().size() > 2000 ? s.output().size() - 2000 : 0);
+}
+
+// Every search thread probes; under the thread sanitizer a data race ends the engine with a
+// non-zero status.
+TEST(ThreadedSearch, FourThreadsProbeTheTables) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    engine_run_t run = run_engine("setoption name SyzygyPath value " + TABLES +
+                                  "\nsetoption name Threads value 4\n"
+                                  "position fen 8/8/3k4/8/8/2PK4/2R5/8 w - - 0 1\ngo depth 14\n"
+                                  "position fen 8/8/8/3pP3/8/8/k7/7K w - d6 0 1\ngo depth 14\n");
+    EXPECT_EQ(run.exit_status, 0);
+    const std::vector<std::string> lines = lines_of(run.output);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("bestmove", 0) == 0; }),
+              2);
+}
+
+}  // namespace
