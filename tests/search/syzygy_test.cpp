@@ -136,6 +136,15 @@ TEST(Syzygy, FiftyMoveRuleTurnsALateWinIntoADraw) {
     EXPECT_TRUE(contains(kbn.win, a.move)) << a.move;
 }
 
+// A mate the search finds in a position the tables hold is still shown as a mate.
+TEST(Syzygy, MateStaysAMate) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    tables_session_t s;
+    answer_t a = search(s, "position fen k7/8/1K6/8/8/8/8/6Q1 w - - 0 1", "go depth 5");
+    EXPECT_EQ(field_of(a.info, "mate"), "1") << a.info;
+    EXPECT_EQ(a.move, "g1g8");
+}
+
 // searchmoves and MultiPV choose among the moves the tables keep.
 TEST(Syzygy, SearchmovesAndMultiPVChooseAmongTheKeptMoves) {
     if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
