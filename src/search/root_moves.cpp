@@ -70,7 +70,7 @@ void rank_by_tables(const search_data_t &game, root_moves_t &rm) {
     std::copy(kept, kept + count, rm.moves);
     std::fill(rm.tb_score, rm.tb_score + count, tb_root_score(result));
     rm.narrowed = rm.tb_ranked = true;
-    rm.tb_hits = static_cast<uint64_t>(n);
+    shared_search_info.root_tb_hits = static_cast<uint64_t>(n);
 }
 
 // The score a root move found with r is shown with: the tables' where they ranked the
@@ -90,7 +90,7 @@ void set_root_moves(const search_data_t &game, const move_t *searchmoves, int n)
     rm.narrowed = n > 0;
     rm.tb_ranked = false;
     rm.count = n;
-    rm.tb_hits = 0;
+    shared_search_info.root_tb_hits = 0;
     std::copy(searchmoves, searchmoves + n, rm.moves);
     const position_t &pos = *game.pos;
     if (tb_root_men > 0 && pos.c_flag == 0 && popcnt(pos.occ[WHITE] | pos.occ[BLACK]) <= tb_root_men)

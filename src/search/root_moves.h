@@ -7,16 +7,9 @@
 
 #include "board/types.h"
 #include "movegen/move_list.h"
+#include "search/shared_state.h"
 
 constexpr int MAX_MULTIPV = 256;
-
-struct pv_line_t {
-    int score;  // the search's score
-    int shown;  // the score the line is shown with (the tables' where they know more)
-    int depth;
-    int len;
-    move_t moves[MAX_PLY];
-};
 
 // The lines of a search for several (the MultiPV option).
 struct multipv_t {
@@ -40,7 +33,6 @@ struct root_moves_t {
     int count;
     move_t moves[MAX_MOVES];
     int tb_score[MAX_MOVES];  // with tb_ranked: the tables' score of each move in the list
-    uint64_t tb_hits;         // probes of the ranking
 };
 
 extern root_moves_t shared_root_moves;

@@ -10,6 +10,15 @@
 #include "board/types.h"
 #include "movegen/move_list.h"
 
+// A line the root found: its first move, the moves below it, its score and depth.
+struct pv_line_t {
+    int score;  // the search's score
+    int shown;  // the score the line is shown with (the tables' where they know more)
+    int depth;
+    int len;
+    move_t moves[MAX_PLY];
+};
+
 struct search_info_t {
     int max_threads;
     int max_depth;
@@ -33,6 +42,7 @@ struct search_info_t {
     int wake_on_publish;  // the command thread asks to be woken at every publication
     int best_line_len;  // the line of the published best move, that move first
     move_t best_line[MAX_PLY];
+    uint64_t root_tb_hits;  // tablebase probes of the root's ranking
 };
 
 extern search_info_t shared_search_info;

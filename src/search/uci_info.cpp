@@ -64,7 +64,7 @@ struct progress_t {
 progress_t progress() {
     const search_info_t &si = shared_search_info;
     progress_t p{};
-    uint64_t hits = shared_root_moves.tb_hits;
+    uint64_t hits = si.root_tb_hits;
     for (int i = 0; i < si.max_threads; i++) {
         p.nodes += load_nodes(threads_search_data[i]);
         hits += std::atomic_ref<uint64_t>(threads_search_data[i].tb_hits).load(std::memory_order_relaxed);

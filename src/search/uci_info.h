@@ -2,7 +2,7 @@
 #pragma once
 
 #include "board/types.h"
-#include "search/root_moves.h"
+#include "search/shared_state.h"
 
 // Prints one line with the published best move's depth and score, the nodes of all
 // threads, the time since the search started, the speed, the tablebase hits when tables
