@@ -38,7 +38,7 @@ bool search_depth_lines(search_data_t *sd, int d, int *prev) {
         if (!search_depth(sd, d, prev[i])) return false;
         if (mp.searching.len == 0) break;  // every move failed low, even in the widest window
         insert_line(mp);
-        print_lines(mp.current, mp.found);
+        if (mp.found <= shown_lines) print_lines(mp.current, mp.found);
     }
     for (int i = 0; i < mp.found; i++) prev[i] = mp.current[i].score;
     std::copy(mp.current, mp.current + mp.found, mp.last);

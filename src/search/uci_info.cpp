@@ -1,5 +1,6 @@
 #include "search/uci_info.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +10,10 @@
 #include "search/shared_state.h"
 #include "search/syzygy.h"
 #include "search/tt.h"
+#include "search/wdl.h"
 
 bool progress_output = true;
+int shown_lines = MAX_MULTIPV;
 
 void score_text(int score, char *out, int size) {
     if (score > WINNING_MATE)
@@ -80,20 +83,24 @@ progress_t progress() {
 void print_lines(const pv_line_t *lines, int n) {
     if (!progress_output) return;
     const progress_t p = progress();
+    n = std::min(n, shown_lines);
     for (int i = 0; i < n; i++) {
-        char score[32], pv[MAX_PLY * 6 + 8];
+        char score[32], wdl[32], pv[MAX_PLY * 6 + 8];
         score_text(lines[i].shown, score, sizeof score);
+        wdl_text(lines[i].shown, wdl, sizeof wdl);
         line_text(lines[i].moves, lines[i].len, pv);
-        print("info depth %d multipv %d score %s nodes %" PRIu64 " time %d nps %d%s pv %s\n", lines[i].depth, i + 1,
-              score, p.nodes, p.time, p.nps, p.tb_hits, pv);
+        print("info depth %d multipv %d score %s%s nodes %" PRIu64 " time %d nps %d%s pv %s\n", lines[i].depth, i + 1,
+              score, wdl, p.nodes, p.time, p.nps, p.tb_hits, pv);
     }
 }
 
 void uci_info() {
     if (!progress_output) return;
     const search_info_t &si = shared_search_info;
-    char score[32];
-    score_text(load_relaxed(si.best_score), score, sizeof score);
+    char score[32], wdl[32];
+    const int best_score = load_relaxed(si.best_score);
+    score_text(best_score, score, sizeof score);
+    wdl_text(best_score, wdl, sizeof wdl);
     const progress_t p = progress();
     // An analysis search shows the whole line; the designed lines show its first move.
     char pv[MAX_PLY * 6 + 8];
@@ -102,6 +109,6 @@ void uci_info() {
         line_text(si.best_line, si.best_line_len, pv);
     else
         write_move_text(best, pv);
-    print("info depth %d score %s nodes %" PRIu64 " time %d nps %d%s pv %s\n", load_relaxed(si.best_depth), score,
-          p.nodes, p.time, p.nps, p.tb_hits, pv);
+    print("info depth %d score %s%s nodes %" PRIu64 " time %d nps %d%s pv %s\n", load_relaxed(si.best_depth), score,
+          wdl, p.nodes, p.time, p.nps, p.tb_hits, pv);
 }

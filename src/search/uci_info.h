@@ -25,5 +25,9 @@ void line_text(const move_t *line, int n, char *out);
 // in one static buffer, valid until the next call.
 const char *move_to_str(move_t move);
 
+// How many of the lines print_lines is given it shows: a limited-strength search finds
+// more lines than were asked for, to draw its answer from.
+extern int shown_lines;
+
 // Switched off by bench, which reports one line per position instead.
 extern bool progress_output;

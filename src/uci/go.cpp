@@ -15,8 +15,10 @@
 #include "search/root_moves.h"
 #include "search/search_thread.h"
 #include "search/shared_state.h"
+#include "search/strength.h"
 #include "search/tt.h"
 #include "search/uci_info.h"
+#include "search/wdl.h"
 #include "uci/input.h"
 #include "uci/search_control.h"
 
@@ -78,6 +80,19 @@ time_budget_t starting_limits(const go_request_t &go) {
     return b;
 }
 
+// A limited strength answers with a line drawn among the best it found, which then stands
+// first. A search stopped within its first depth draws among the lines that depth found.
+void draw_answer(multipv_t &mp, const strength_level_t &level, uint64_t seed) {
+    if (mp.finished == 0 && mp.found > 0) {
+        std::copy(mp.current, mp.current + mp.found, mp.last);
+        mp.finished = mp.found;
+    }
+    const int n = std::min(mp.finished, level.lines);
+    if (n == 0) return;
+    const int i = pick_line(mp.last, n, level.spread, seed);
+    std::rotate(mp.last, mp.last + i, mp.last + i + 1);
+}
+
 }  // namespace
 
 bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
@@ -94,7 +109,7 @@ bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
     si.max_depth = budget.max_depth;
     si.max_time = budget.max_time;
     std::memcpy(si.time_checkpoints, budget.time_checkpoints, sizeof si.time_checkpoints);
-    si.node_limit = go.nodes;
+    si.node_limit = go.node_cap && (!go.nodes || go.node_cap < go.nodes) ? go.node_cap : go.nodes;
     si.whole_line = is_analysis(go);
     set_root_moves(*game, go.searchmoves, go.searchmoves_count);
     start_multipv(go.multipv);
@@ -132,12 +147,25 @@ bool go_command(search_data_t *game, const char *args) {
     static go_request_t go;
     go = parse_go(args, pos.side);
     parse_analysis_words(args, pos, go);
+    take_move_overhead(go, move_overhead_option);
     go.multipv = multipv_option;
+    wdl_root_material = material_of(pos);
+    search_info_t &si = shared_search_info;
+    const int threads = si.max_threads;
+    const strength_level_t level = strength_option.limit ? strength_level(strength_option.elo) : strength_level(MAX_ELO);
+    if (level.nodes) {
+        // A level plays the same on any number of threads: one searches.
+        si.max_threads = 1;
+        go.node_cap = level.nodes;
+        go.hold_answer = true;
+        go.multipv = std::max(go.multipv, level.lines);
+    }
+    shown_lines = multipv_option;
     const bool quit = search_position(game, go, input_reader_started());
+    multipv_t &mp = shared_multipv;
+    if (level.nodes) draw_answer(mp, level, game->hash_key);
     // With several lines the answer is the first of the last finished set, which is shown
     // once more; the lines of a depth cut short are not shown.
-    const search_info_t &si = shared_search_info;
-    const multipv_t &mp = shared_multipv;
     const move_t *line = si.best_line;
     int line_len = si.best_line_len;
     move_t best = si.best_move;
@@ -157,5 +185,6 @@ bool go_command(search_data_t *game, const char *args) {
     } else {
         print("bestmove %s\n", best_text);
     }
+    si.max_threads = threads;
     return !quit;
 }

@@ -7,6 +7,7 @@
 #include "board/clock.h"
 #include "board/print.h"
 #include "search/shared_state.h"
+#include "search/strength.h"
 #include "search/tt.h"
 #include "uci/input.h"
 
@@ -29,6 +30,7 @@ void ponder_hit(search_control_t &c) {
     c.pondering = false;
     c.waits_for_stop = !ends_by_itself(go);
     c.hard_limit_depth = b.hard_limit_depth;
+    c.answer_after = go.hold_answer ? answer_delay(b.time_checkpoints) + elapsed : 0;
     si.max_time = b.max_time == NEVER ? NEVER : b.max_time + elapsed;
     for (int j = 0; j < 10; j++)
         store_relaxed(si.time_checkpoints[j], b.time_checkpoints[j] ? b.time_checkpoints[j] + elapsed : 0);
@@ -75,6 +77,11 @@ void test_limits(search_control_t &c) {
     if ((now_ms() - si.time_start >= si.max_time && depth >= c.hard_limit_depth) || (c.stop && depth >= 1)) set_done();
 }
 
+// Past the time a limited strength holds its answer for (at once otherwise).
+bool answer_due(const search_control_t &c) {
+    return c.answer_after == 0 || now_ms() - shared_search_info.time_start >= c.answer_after;
+}
+
 }  // namespace
 
 search_control_t start_control(const go_request_t &go, bool listen, const time_budget_t &limits) {
@@ -87,6 +94,7 @@ search_control_t start_control(const go_request_t &go, bool listen, const time_b
     // keep their designed commands for after the answer, as they were always read.
     c.designed_from = input_arrivals();
     c.hard_limit_depth = limits.hard_limit_depth;
+    c.answer_after = go.hold_answer ? answer_delay(limits.time_checkpoints) : 0;
     return c;
 }
 
@@ -100,7 +108,7 @@ void watch_search(search_control_t &c) {
         std::atomic_ref<int>(si.wake_on_publish)
             .store(static_cast<int>(c.stop || c.hard_limit_depth < 4), std::memory_order_seq_cst);
         test_limits(c);
-        if (search_done() && (c.stop || !c.waits_for_stop)) return;
+        if (search_done() && (c.stop || (!c.waits_for_stop && answer_due(c)))) return;
         const uint64_t seen = input_arrivals();
         lock.unlock();
         const bool acted = read_search_commands(c);

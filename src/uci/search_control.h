@@ -16,6 +16,7 @@ struct search_control_t {
     bool stop;               // "stop" came: end as soon as a move is published
     bool quit;               // "quit" came: stop, answer, and end the program
     int hard_limit_depth;    // the hard limit waits for a published move this deep
+    uint64_t answer_after;   // a limited strength on a clock answers no sooner (ms since the start)
 };
 
 // Sets the control up for go at the start of its search, with the limits it starts with.

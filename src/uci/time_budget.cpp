@@ -44,6 +44,12 @@ time_budget_t compute_time_budget(const go_request_t &go) {
     return b;
 }
 
+int move_overhead_option = 0;
+
+void take_move_overhead(go_request_t &go, int overhead) {
+    if (go.time_given) go.time = std::max(go.time - std::max(overhead, 0), 0);
+}
+
 namespace {
 
 bool designed_limit_given(const go_request_t &go) {

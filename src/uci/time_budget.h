@@ -21,6 +21,9 @@ struct go_request_t {
     int searchmoves_count = 0;
     move_t searchmoves[256] = {};
     int multipv = 1;  // the MultiPV option: lines to find
+    // Set by a limited strength (UCI_LimitStrength), never by the go line itself.
+    uint64_t node_cap = 0;     // the search stops after this many nodes; 0: no cap
+    bool hold_answer = false;  // on a clock, no answer before a share of the move's time
 };
 
 struct time_budget_t {
@@ -39,6 +42,13 @@ constexpr uint64_t NEVER = UINT64_MAX / 4;
 // negative increment, moves-to-go or move time counts as not given, and the limits are
 // computed in 64 bits, so every one stays finite.
 time_budget_t compute_time_budget(const go_request_t &go);
+
+// The Move Overhead option: milliseconds the clock loses between the engine's answer and
+// its arrival, 0 to 5000. They are taken off the side to move's clock before the budget is
+// computed from it (not below 0), so the budget and its reserve see the clock as it will
+// be when the move arrives.
+extern int move_overhead_option;
+void take_move_overhead(go_request_t &go, int overhead);
 
 // Whether the search of go can end by itself before its answer is due: false for go
 // infinite and go ponder (the answer waits for "stop" or "ponderhit"), and for go mate

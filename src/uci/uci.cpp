@@ -15,7 +15,9 @@
 #include "search/multipv.h"
 #include "search/shared_state.h"
 #include "search/syzygy.h"
+#include "search/strength.h"
 #include "search/tt.h"
+#include "search/wdl.h"
 #include "uci/bench.h"
 #include "uci/decimal.h"
 #include "uci/go.h"
@@ -27,6 +29,7 @@ search_data_t game;
 namespace {
 
 constexpr int DEFAULT_HASH_MB = 128;
+constexpr int MAX_MOVE_OVERHEAD = 5000;
 
 void cmd_uci() {
     print("id name %s %s\n", ENGINE_NAME, BUILD_TAG);
@@ -41,6 +44,10 @@ void cmd_uci() {
     print("option name SyzygyProbeDepth type spin default 1 min 1 max 100\n");
     print("option name Syzygy50MoveRule type check default true\n");
     print("option name SyzygyProbeLimit type spin default 7 min 0 max 7\n");
+    print("option name Move Overhead type spin default 0 min 0 max %d\n", MAX_MOVE_OVERHEAD);
+    print("option name UCI_LimitStrength type check default false\n");
+    print("option name UCI_Elo type spin default %d min %d max %d\n", MIN_ELO, MIN_ELO, MAX_ELO);
+    print("option name UCI_ShowWDL type check default false\n");
     print("uciok\n");
 }
 
@@ -159,6 +166,15 @@ int uci_command(const char *line) {
     } else if (_cmd_cmp(&c, "setoption name SyzygyProbeLimit value")) {
         syzygy_options.probe_limit = std::clamp(read_int(c), 0, 7);
         syzygy_update_limit();
+    } else if (_cmd_cmp(&c, "setoption name Move Overhead value")) {
+        // Spin values are clamped to their range; a value that is no number counts as 0.
+        move_overhead_option = std::clamp(read_int(c), 0, MAX_MOVE_OVERHEAD);
+    } else if (_cmd_cmp(&c, "setoption name UCI_LimitStrength value")) {
+        set_check_option(strength_option.limit, c);
+    } else if (_cmd_cmp(&c, "setoption name UCI_Elo value")) {
+        strength_option.elo = std::clamp(read_int(c), MIN_ELO, MAX_ELO);
+    } else if (_cmd_cmp(&c, "setoption name UCI_ShowWDL value")) {
+        set_check_option(show_wdl_option, c);
     } else if (_cmd_cmp(&c, "setoption name Clear Hash")) {
         // The table as a new game leaves it, while the keys and the position stay.
         clear_hash_table();

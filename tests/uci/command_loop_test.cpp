@@ -47,6 +47,10 @@ const std::string UCI_REPLY =
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
     "option name Syzygy50MoveRule type check default true\n"
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
+    "option name Move Overhead type spin default 0 min 0 max 5000\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1320 min 1320 max 2600\n"
+    "option name UCI_ShowWDL type check default false\n"
     "uciok\n";
 
 TEST(CommandLoop, StartupPrintsThreeLinesBeforeReadingInput) {

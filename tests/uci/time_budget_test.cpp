@@ -101,3 +101,50 @@ TEST(GoLine, TokensAndValues) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_budget(const time_budget_t &a, const time_budget_t &b) {
+    if (a.max_depth != b.max_depth || a.max_time != b.max_time || a.hard_limit_depth != b.hard_limit_depth)
+        return false;
+    for (int j = 0; j < 10; j++)
+        if (a.time_checkpoints[j] != b.time_checkpoints[j]) return false;
+    return true;
+}
+
+// The Move Overhead comes off the side to move's clock before the budget and its reserve
+// are computed: 900 on a clock of 1000 gives the budget of a clock of 100.
+TEST(MoveOverhead, TakenOffTheClockBeforeTheBudget) {
+    struct overhead_case_t {
+        const char *line;
+        int side, overhead;
+        const char *as;  // the line whose budget it gets without an overhead
+    };
+    const overhead_case_t cases[] = {
+        {"wtime 1000 btime 1000\n", WHITE, 900, "wtime 100 btime 100\n"},
+        {"wtime 1000 btime 1000\n", BLACK, 900, "wtime 100 btime 100\n"},
+        {"wtime 60000 btime 20 winc 500\n", WHITE, 300, "wtime 59700 winc 500\n"},
+        {"wtime 20 btime 60000 binc 500\n", BLACK, 300, "btime 59700 binc 500\n"},
+        {"wtime 30000 movestogo 1\n", WHITE, 5000, "wtime 25000 movestogo 1\n"},
+        // Not below 0: a clock of 0 is one within its reserve.
+        {"wtime 1000\n", WHITE, 5000, "wtime 0\n"},
+        {"wtime 100\n", WHITE, 0, "wtime 100\n"},
+        // No clock, a depth or a move time: nothing to take it off.
+        {"\n", WHITE, 900, "\n"},
+        {"movetime 1000\n", WHITE, 900, "movetime 1000\n"},
+        {"depth 7 wtime 1000\n", WHITE, 900, "depth 7 wtime 100\n"},
+    };
+    for (const overhead_case_t &c : cases) {
+        go_request_t go = parse_go(c.line, c.side);
+        take_move_overhead(go, c.overhead);
+        EXPECT_TRUE(same_budget(compute_time_budget(go), compute_time_budget(parse_go(c.as, c.side))))
+            << c.line << " overhead " << c.overhead;
+    }
+    go_request_t go = parse_go("wtime 1000 btime 1000\n", WHITE);
+    take_move_overhead(go, 900);
+    EXPECT_EQ(go.time, 100);
+    EXPECT_TRUE(go.time_given);
+    EXPECT_EQ(compute_time_budget(go).max_time, 5u);
+}
+
+}  // namespace
