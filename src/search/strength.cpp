@@ -9,6 +9,8 @@ strength_option_t strength_option;
 namespace {
 
 constexpr int LINES = 4;
+// Long clocks hold an answer no longer than this (ms): an easy move needs no minute.
+constexpr uint64_t MAX_ANSWER_DELAY = 3000;
 
 struct anchor_t {
     int elo;
@@ -20,10 +22,10 @@ struct anchor_t {
 // games at 10 s + 0.1 s a move (tools/strength_games.sh). Between two anchors the node
 // count grows geometrically and the spread shrinks linearly; at MAX_ELO nothing is limited.
 constexpr std::array<anchor_t, 6> ANCHORS = {{
-    {1320, 200, 150},
-    {1600, 1500, 90},
-    {2000, 15000, 40},
-    {2400, 200000, 10},
+    {1320, 4935, 64},
+    {1400, 6325, 59},
+    {1800, 25182, 34},
+    {2200, 200000, 10},
     {2599, 2000000, 1},
     {MAX_ELO, 0, 0},
 }};
@@ -71,5 +73,5 @@ int pick_line(const pv_line_t *lines, int n, int spread, uint64_t seed) {
 }
 
 uint64_t answer_delay(const uint64_t *time_checkpoints) {
-    return time_checkpoints[0] / 2;
+    return std::min<uint64_t>(time_checkpoints[0] / 2, MAX_ANSWER_DELAY);
 }

@@ -37,5 +37,5 @@ strength_level_t strength_level(int elo);
 int pick_line(const pv_line_t *lines, int n, int spread, uint64_t seed);
 
 // How long a limited search on a clock holds its answer, in milliseconds from its start:
-// half the shortest of its soft time limits.
+// half the shortest of its soft time limits, at most 3 seconds.
 uint64_t answer_delay(const uint64_t *time_checkpoints);

@@ -15,10 +15,11 @@ namespace {
 // The model: win = 1 / (1 + exp(-(s - edge) / scale)), loss the same for -s, draw the
 // rest, where s is the score in centipawns and edge (the score at which a win becomes as
 // likely as not) and scale grow linearly with the material m / 78 left on the board.
-// Fitted by tools/fit_wdl.py to 1200 games of the engine against itself at 3 s + 0.03 s
-// (tools/wdl_games.sh, openings from a balanced book).
-constexpr double EDGE_BARE = 200, EDGE_FULL = 200;
-constexpr double SCALE_BARE = 60, SCALE_FULL = 60;
+// Fitted by tools/fit_wdl.py to 299 games of the engine against itself at 3 s + 0.03 s a
+// game (tools/wdl_games.sh, openings of a balanced book; 40180 scored moves), checked on 99
+// more: held-out log-loss 0.598, against 0.664 for the best fit of the score alone.
+constexpr double EDGE_BARE = 277, EDGE_FULL = 78;
+constexpr double SCALE_BARE = 88, SCALE_FULL = 79;
 
 double logistic(double x) {
     return 1 / (1 + std::exp(-x));

@@ -59,11 +59,13 @@ TEST(Strength, AnswerDrawnWithOddsFallingBelowTheBest) {
     for (int n : even) EXPECT_NEAR(n / 20000.0, 0.25, 0.02);
 }
 
-TEST(Strength, AnswerHeldForHalfTheShortestSoftLimit) {
+TEST(Strength, AnswerHeldForHalfTheShortestSoftLimitUpToThreeSeconds) {
     const uint64_t checkpoints[10] = {376, 400, 450, 500, 550, 600, 650, 700, 750, 800};
     EXPECT_EQ(answer_delay(checkpoints), 188u);
     const uint64_t none[10] = {};
     EXPECT_EQ(answer_delay(none), 0u);
+    const uint64_t hour[10] = {71956, 80000, 90000, 100000, 110000, 120000, 130000, 140000, 150000, 160000};
+    EXPECT_EQ(answer_delay(hour), 3000u);
 }
 
 }  // namespace

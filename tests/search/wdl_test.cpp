@@ -27,9 +27,12 @@ TEST(Wdl, OddsSumTo1000AndFollowTheScoreAtEveryMaterial) {
             EXPECT_EQ(a.win, b.loss) << score;
             EXPECT_EQ(a.draw, b.draw) << score;
         }
-        EXPECT_GT(wdl_of(0, material).draw, 500) << material;
+        EXPECT_GT(wdl_of(0, material).draw, wdl_of(0, material).win) << material;
         EXPECT_GT(wdl_of(3000, material).win, 990) << material;
     }
+    // An edge of the same size wins less often in an ending, where more of it is drawn.
+    EXPECT_GT(wdl_of(150, 78).win, 2 * wdl_of(150, 10).win);
+    EXPECT_GT(wdl_of(150, 10).draw, 2 * wdl_of(150, 78).draw);
 }
 
 TEST(Wdl, MateScoresAreCertain) {

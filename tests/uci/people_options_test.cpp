@@ -67,7 +67,7 @@ TEST(PeopleOptions, MoveOverheadComesOffTheClockAndIsClamped) {
     };
     const overhead_case_t cases[] = {
         {"900", "go wtime 984 btime 984\n", true},
-        {"900", "go wtime 984 btime 60000\n", false},  // only the side to move's clock (Black)
+        {"900", "go wtime 984 btime 5000\n", false},  // only the side to move's clock (Black)
         {"0", "go wtime 984 btime 984\n", false},
         {"99999", "go wtime 5084 btime 5084\n", true},  // taken as 5000
         {"99999", "go wtime 5085 btime 5085\n", false},
