@@ -9,6 +9,8 @@ strength_option_t strength_option;
 namespace {
 
 constexpr int LINES = 4;
+// Below this spread the draw is not worth the three extra lines: one line, the best move.
+constexpr int MIN_SPREAD = 10;
 // Long clocks hold an answer no longer than this (ms): an easy move needs no minute.
 constexpr uint64_t MAX_ANSWER_DELAY = 3000;
 
@@ -22,11 +24,11 @@ struct anchor_t {
 // games at 10 s + 0.1 s a move (tools/strength_games.sh). Between two anchors the node
 // count grows geometrically and the spread shrinks linearly; at MAX_ELO nothing is limited.
 constexpr std::array<anchor_t, 6> ANCHORS = {{
-    {1320, 4935, 64},
-    {1400, 6325, 59},
-    {1800, 25182, 34},
-    {2200, 200000, 10},
-    {2599, 2000000, 1},
+    {1320, 5386, 62},
+    {1400, 6900, 57},
+    {1800, 34800, 30},
+    {2200, 120000, 9},
+    {2599, 2000000, 0},
     {MAX_ELO, 0, 0},
 }};
 
@@ -46,11 +48,11 @@ strength_level_t strength_level(int elo) {
     size_t i = 0;
     while (ANCHORS[i + 1].elo <= elo) i++;
     const anchor_t &a = ANCHORS[i], &b = ANCHORS[i + 1];
-    if (b.elo == MAX_ELO) return {static_cast<uint64_t>(a.nodes), LINES, static_cast<int>(a.spread)};
-    const double t = static_cast<double>(elo - a.elo) / (b.elo - a.elo);
+    const double t = b.elo == MAX_ELO ? 0 : static_cast<double>(elo - a.elo) / (b.elo - a.elo);
     const double nodes = a.nodes * std::pow(b.nodes / a.nodes, t);
-    const double spread = a.spread + (b.spread - a.spread) * t;
-    return {static_cast<uint64_t>(nodes), LINES, static_cast<int>(std::lround(spread))};
+    const int spread = static_cast<int>(std::lround(a.spread + (b.spread - a.spread) * t));
+    if (spread < MIN_SPREAD) return {static_cast<uint64_t>(nodes), 1, 0};
+    return {static_cast<uint64_t>(nodes), LINES, spread};
 }
 
 int pick_line(const pv_line_t *lines, int n, int spread, uint64_t seed) {

@@ -152,7 +152,8 @@ bool go_command(search_data_t *game, const char *args) {
     wdl_root_material = material_of(pos);
     search_info_t &si = shared_search_info;
     const int threads = si.max_threads;
-    const strength_level_t level = strength_option.limit ? strength_level(strength_option.elo) : strength_level(MAX_ELO);
+    const strength_level_t level =
+        strength_option.limit ? strength_level(strength_option.elo) : strength_level(MAX_ELO);
     if (level.nodes) {
         // A level plays the same on any number of threads: one searches.
         si.max_threads = 1;

@@ -181,8 +181,8 @@ TEST(PeopleOptions, LimitedStrengthPlaysLegalMovesAtTheLowestAndHighestLevels) {
             std::string("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value ") + elo + "\n";
         EXPECT_EQ(play_limited(s, options, 12).size(), 12u) << elo;
         // On any number of threads, and with several lines shown.
-        EXPECT_EQ(play_limited(s, options + "setoption name Threads value 3\nsetoption name MultiPV value 2\n", 4).size(),
-                  4u)
+        EXPECT_EQ(
+            play_limited(s, options + "setoption name Threads value 3\nsetoption name MultiPV value 2\n", 4).size(), 4u)
             << elo;
         s.engine.send("setoption name Threads value 1\nsetoption name MultiPV value 1\n");
         // A depth far beyond the level and a bare go end by themselves too (at the top
@@ -209,9 +209,9 @@ TEST(PeopleOptions, LimitedStrengthPlaysLegalMovesAtTheLowestAndHighestLevels) {
 
 // The lowest level shows the one line asked for, and the answer is the line it shows last.
 TEST(PeopleOptions, LimitedStrengthShowsTheLinesAskedForAndAnswersTheFirst) {
-    const engine_run_t run =
-        run_engine("setoption name UCI_LimitStrength value true\nposition startpos moves d2d4 d7d5 c2c4\n"
-                   "go wtime 2000 btime 2000\n");
+    const engine_run_t run = run_engine(
+        "setoption name UCI_LimitStrength value true\nposition startpos moves d2d4 d7d5 c2c4\n"
+        "go wtime 2000 btime 2000\n");
     const size_t answer = run.output.find("bestmove ");
     ASSERT_NE(answer, std::string::npos);
     for (const std::string &line : lines_of(run.output.substr(0, answer)))
