@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +14,7 @@
 #include "search/wdl.h"
 
 bool progress_output = true;
-int shown_lines = MAX_MULTIPV;
+int shown_lines = INT_MAX;
 
 void score_text(int score, char *out, int size) {
     if (score > WINNING_MATE)
