@@ -8,6 +8,7 @@ passes through as it comes.
 With it a tournament manager can show whether an engine's Move Overhead keeps its clock
 safe (the clock runs on while the answer is held back).
 """
+import os
 import subprocess
 import sys
 import threading
@@ -40,7 +41,8 @@ def main():
             time.sleep(delay)
         out.write(line)
         out.flush()
-    return engine.wait()
+    # The input thread may still be reading: leave without waiting for it.
+    os._exit(engine.wait())
 
 
 if __name__ == '__main__':
