@@ -5,8 +5,10 @@
 #
 #   tools/lag_games.sh FASTCHESS ENGINE OVERHEAD OUT.pgn [GAMES] [CONCURRENCY] [TC] [DELAY_MS]
 #
-# Defaults: 100 games, 2 at once, 2+0.02, a delay of 200 ms.
+# The openings come from the EPD file that OPENINGS names. Defaults: 100 games, 2 at once,
+# 2+0.02 (seconds + increment), a delay of 200 ms.
 set -eu
+: "${OPENINGS:?set OPENINGS to an EPD file of starting positions}"
 if [ $# -lt 4 ]; then
     echo "usage: $0 FASTCHESS ENGINE OVERHEAD OUT.pgn [GAMES] [CONCURRENCY] [TC] [DELAY_MS]" >&2
     exit 2
@@ -19,7 +21,7 @@ exec "$fastchess" \
         "option.Move Overhead=$overhead" \
     -engine cmd="$engine" name=marlet \
     -each proto=uci tc="$tc" timemargin=0 option.Hash=16 \
-    -openings file="${OPENINGS:-/work/shared/openings/balanced.epd}" format=epd order=random \
+    -openings file="$OPENINGS" format=epd order=random \
     -srand 7 \
     -rounds $((games / 2)) -repeat \
     -concurrency "$concurrency" \
