@@ -2,8 +2,9 @@
 // records every subsystem works on. Each record is declared once, here.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "board/shared_word.h"
 
 using bitboard_t = uint64_t;
 using move_t = uint32_t;
@@ -102,8 +103,8 @@ struct search_data_t {
 // The node counter has a single writer but is summed by thread 0 while the others
 // count, so every access goes through a relaxed atomic reference (free on x86).
 inline uint64_t load_nodes(const search_data_t &sd) {
-    return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(sd.nodes)).load(std::memory_order_relaxed);
+    return load_relaxed(sd.nodes);
 }
 inline void store_nodes(search_data_t &sd, uint64_t n) {
-    std::atomic_ref<uint64_t>(sd.nodes).store(n, std::memory_order_relaxed);
+    store_relaxed(sd.nodes, n);
 }

@@ -33,10 +33,10 @@ struct pawn_term_t {
 };
 
 uint64_t load(const uint64_t &word) {
-    return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(word)).load(std::memory_order_relaxed);
+    return load_relaxed(word);
 }
 void store(uint64_t &word, uint64_t value) {
-    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+    store_relaxed(word, value);
 }
 
 // Pawn structure, passed pawns and the king's relation to them, White minus Black,

@@ -50,7 +50,7 @@ bool tablebase_cut(search_data_t *sd, const position_t &pos, int pv, int &alpha,
                    int &floor, int &ceiling, int &result) {
     int score;
     if (!syzygy_probe_wdl(pos, ply, score)) return false;
-    std::atomic_ref<uint64_t>(sd->tb_hits).store(sd->tb_hits + 1, std::memory_order_relaxed);
+    store_relaxed(sd->tb_hits, sd->tb_hits + 1);
     // A lost position in check may be mate: the move loop tells, so a mate stays a mate.
     move_t moves[MAX_MOVES];
     if (score < 0 && pos.in_check && legal_moves(pos, moves) == 0) return false;

@@ -134,13 +134,13 @@ void publish_root_move(const search_data_t *sd, move_t m, int r, int d) {
     store_relaxed(si.best_move, m);
     // Sequentially consistent, as the command thread's request to be woken: either it sees
     // this depth, or this thread sees its request.
-    std::atomic_ref<int>(si.best_depth).store(d, std::memory_order_seq_cst);
+    store_seq_cst(si.best_depth, d);
     // Only thread 0 writes the line and reads it while searching; the command thread reads
     // it after the join.
     copy_root_line(sd, m, si.best_line, si.best_line_len);
     // With several lines the finished lines are printed instead, line by line.
     if (mp.wanted == 1) uci_info();
-    if (std::atomic_ref<int>(si.wake_on_publish).load(std::memory_order_seq_cst)) {
+    if (load_seq_cst(si.wake_on_publish)) {
         { std::lock_guard<std::mutex> lock(mutex); }
         search_end.notify_all();
     }

@@ -53,16 +53,7 @@ extern std::mutex &mutex;
 extern std::condition_variable &search_end;
 
 // Fields that one thread writes while another reads them (done, best_depth and the other
-// published results) go through relaxed atomic references: free on x86, and no data race.
-template <typename T>
-inline T load_relaxed(const T &field) {
-    return std::atomic_ref<T>(const_cast<T &>(field)).load(std::memory_order_relaxed);
-}
-template <typename T>
-inline void store_relaxed(T &field, T value) {
-    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
-}
-
+// published results) go through the atomic loads and stores of board/shared_word.h.
 inline bool search_done() {
     return load_relaxed(shared_search_info.done) != 0;
 }

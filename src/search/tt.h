@@ -91,10 +91,10 @@ inline hash_entry_t &hash_slot(uint64_t key) {
     return hash_store.table[key & hash_store.mask];
 }
 inline uint64_t load_word(const uint64_t &w) {
-    return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(w)).load(std::memory_order_relaxed);
+    return load_relaxed(w);
 }
 inline void store_word(uint64_t &w, uint64_t v) {
-    std::atomic_ref<uint64_t>(w).store(v, std::memory_order_relaxed);
+    store_relaxed(w, v);
 }
 
 // Brings the slot of a key toward the cache ahead of its probe.

@@ -71,7 +71,7 @@ progress_t progress() {
     uint64_t hits = si.root_tb_hits;
     for (int i = 0; i < si.max_threads; i++) {
         p.nodes += load_nodes(threads_search_data[i]);
-        hits += std::atomic_ref<uint64_t>(threads_search_data[i].tb_hits).load(std::memory_order_relaxed);
+        hits += load_relaxed(threads_search_data[i].tb_hits);
     }
     p.time = static_cast<int>(now_ms() - si.time_start);
     p.nps = static_cast<int>(p.nodes * 1000 / static_cast<uint64_t>(p.time + 1));

@@ -46,7 +46,7 @@ int start_threads(const search_data_t &game) {
     // records are prepared: none may show the last search's count.
     for (int i = 0; i < n; i++) {
         store_nodes(threads_search_data[i], 0);
-        std::atomic_ref<uint64_t>(threads_search_data[i].tb_hits).store(0, std::memory_order_relaxed);
+        store_relaxed(threads_search_data[i].tb_hits, uint64_t{0});
     }
     for (int i = 0; i < n; i++) {
         search_data_t &sd = threads_search_data[i];

@@ -73,7 +73,7 @@ void test_limits(search_control_t &c) {
         if (!search_done()) set_done();
     }
     if (search_done()) return;
-    const int depth = std::atomic_ref<int>(si.best_depth).load(std::memory_order_seq_cst);
+    const int depth = load_seq_cst(si.best_depth);
     if ((now_ms() - si.time_start >= si.max_time && depth >= c.hard_limit_depth) || (c.stop && depth >= 1)) set_done();
 }
 
@@ -105,8 +105,7 @@ void watch_search(search_control_t &c) {
         // A stop that waits for the first move, or a clock inside its reserve, is decided
         // at the publication itself. Request and depth are sequentially consistent on both
         // sides: either the test below sees the move, or the publication sees the request.
-        std::atomic_ref<int>(si.wake_on_publish)
-            .store(static_cast<int>(c.stop || c.hard_limit_depth < 4), std::memory_order_seq_cst);
+        store_seq_cst(si.wake_on_publish, static_cast<int>(c.stop || c.hard_limit_depth < 4));
         test_limits(c);
         if (search_done() && (c.stop || (!c.waits_for_stop && answer_due(c)))) return;
         const uint64_t seen = input_arrivals();
