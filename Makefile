@@ -8,6 +8,8 @@
 #   make install         the same engine and its manual page under $(DESTDIR)$(PREFIX)
 #                        (default /usr/local); make uninstall removes them
 #   make windows         the Windows engine, build/windows/marlet.exe, cross-built
+#   make wasm            the WebAssembly engine and its npm package in build/wasm
+#   make serve           the page of web/ (play and analyse in a browser) on a local server
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 PROFILE_DIR := build/pgo-profile
@@ -19,7 +21,7 @@ else
 .DEFAULT_GOAL := build
 endif
 
-.PHONY: build run test bench deps clean profile exe install uninstall windows
+.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve
 
 deps:
 	./tools/install-deps.sh
@@ -45,7 +47,8 @@ run: build
 # Builds and runs every test: the optimised Release build (with the engine's own self-test
 # and the bench signature), the address/undefined-behaviour sanitizer build, the
 # multi-thread searches and perft under the thread sanitizer, a minute of each fuzz target
-# under the address and undefined-behaviour sanitizers, and the Windows engine under Wine.
+# under the address and undefined-behaviour sanitizers, the Windows engine under Wine, and
+# the WebAssembly engine under Node and its page in headless Chromium.
 test: build
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
@@ -60,6 +63,8 @@ test: build
 	$(MAKE) --no-print-directory windows
 	./tests/build/windows_engine.sh build/windows/marlet.exe build/release/marlet README.md tests/data/perft_suite.epd \
 		tests/data/syzygy tests/data/syzygy_positions.txt
+	$(MAKE) --no-print-directory wasm
+	./tests/wasm/run.sh
 
 # The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
 # It compiles in Fathom from Debian's source package, or is built without tablebases where
@@ -69,6 +74,17 @@ windows: deps
 	./tools/fathom-sources.sh $(FATHOM_SOURCES) || echo "no Fathom sources: the Windows engine is built without tablebases"
 	cmake --preset windows -DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES)
 	cmake --build --preset windows -j $(JOBS) --target marlet
+
+# The WebAssembly engine with Debian's emscripten, and the npm package around it.
+wasm: deps
+	cmake --preset wasm
+	cmake --build --preset wasm -j $(JOBS) --target marlet
+
+# The page on http://127.0.0.1:8026/ (PORT=<n> for another port), with the headers that
+# give it the engine's threads; its packages come from the npm registry once.
+serve: wasm
+	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || npm ci --prefix web --no-audit --no-fund
+	node web/serve.mjs
 
 bench: build
 	./build/release/bench/marlet_bench

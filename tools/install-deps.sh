@@ -4,9 +4,11 @@
 set -euo pipefail
 need=()
 for pkg in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev polyglot groff-base \
-  libfathom-dev stockfish dpkg-dev g++-mingw-w64-x86-64-posix wine wine64; do
+  libfathom-dev stockfish dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
+# npm comes with some builds of nodejs and is a package of its own in Debian's.
+command -v npm >/dev/null 2>&1 || need+=(npm)
 sources=no
 if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then sources=yes; fi
 [ ${#need[@]} -eq 0 ] && [ $sources = yes ] && exit 0

@@ -8,6 +8,14 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#include <emscripten/heap.h>
+#include <malloc.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +28,7 @@
 namespace {
 
 // Above this size a clear hands the pages back to the system instead of writing them.
-constexpr uint64_t CLEAR_BY_WRITING_MAX = 128ULL << 20;
+[[maybe_unused]] constexpr uint64_t CLEAR_BY_WRITING_MAX = 128ULL << 20;
 
 }  // namespace
 
@@ -85,6 +93,97 @@ void restore_output(silenced_output_t saved) {
         _dup2(saved.err, 2);
         _close(saved.err);
     }
+}
+
+#elif defined(__EMSCRIPTEN__)
+
+// WebAssembly, in a browser's worker or under Node. The tables come from the C heap, which
+// grows up to the module's maximum memory and never shrinks: memory given back is kept for
+// the next table. Standard input is the text the host hands in (marlet_input below), held
+// here until the input reader takes it.
+
+void *map_table_memory(uint64_t size) {
+    void *memory = nullptr;
+    if (size > SIZE_MAX || posix_memalign(&memory, 64, static_cast<size_t>(size)) != 0) return nullptr;
+    // Memory the heap had before is not zero.
+    std::memset(memory, 0, static_cast<size_t>(size));
+    return memory;
+}
+
+void unmap_table_memory(void *memory, uint64_t size) {
+    (void)size;
+    std::free(memory);
+}
+
+void zero_table_memory(void *memory, uint64_t size) {
+    std::memset(memory, 0, static_cast<size_t>(size));
+}
+
+uint64_t available_memory() {
+    // What the heap may still grow by, and what it holds unused.
+    return static_cast<uint64_t>(emscripten_get_heap_max() - emscripten_get_heap_size()) + mallinfo().fordblks;
+}
+
+namespace {
+
+// The text the host has handed in and the reader has not taken yet, in a ring. The host
+// never waits for room: what does not fit it hands in again later.
+struct host_input_t {
+    std::mutex lock;
+    std::condition_variable arrived;
+    char ring[1 << 16];
+    size_t start = 0, count = 0;
+    bool ended = false;
+};
+
+host_input_t host_input;
+
+}  // namespace
+
+// Takes up to length bytes of input text from the host and returns how many it took.
+extern "C" EMSCRIPTEN_KEEPALIVE int marlet_input(const char *text, int length) {
+    host_input_t &in = host_input;
+    std::lock_guard<std::mutex> held(in.lock);
+    if (length <= 0) return 0;
+    if (in.ended) return length;  // nobody reads it any more
+    const size_t room = sizeof in.ring - in.count;
+    const size_t n = static_cast<size_t>(length) < room ? static_cast<size_t>(length) : room;
+    for (size_t i = 0; i < n; i++) in.ring[(in.start + in.count + i) % sizeof in.ring] = text[i];
+    in.count += n;
+    if (n) in.arrived.notify_one();
+    return static_cast<int>(n);
+}
+
+// The host's input has ended (as a closed pipe): the engine ends once it has read the rest.
+extern "C" EMSCRIPTEN_KEEPALIVE void marlet_end_input() {
+    host_input_t &in = host_input;
+    std::lock_guard<std::mutex> held(in.lock);
+    in.ended = true;
+    in.arrived.notify_one();
+}
+
+long read_standard_input(char *buffer, unsigned long size) {
+    host_input_t &in = host_input;
+    std::unique_lock<std::mutex> held(in.lock);
+    in.arrived.wait(held, [&] { return in.count > 0 || in.ended; });
+    const size_t n = in.count < size ? in.count : size;
+    for (size_t i = 0; i < n; i++) buffer[i] = in.ring[(in.start + i) % sizeof in.ring];
+    in.start = (in.start + n) % sizeof in.ring;
+    in.count -= n;
+    return static_cast<long>(n);
+}
+
+bool standard_input_is_terminal() {
+    return false;
+}
+
+// This engine reads no tablebases, so no library reports on its output: nothing to shut.
+silenced_output_t silence_output() {
+    return {-1, -1};
+}
+
+void restore_output(silenced_output_t saved) {
+    (void)saved;
 }
 
 #else

@@ -4,7 +4,13 @@
 #include "board/types.h"
 
 inline constexpr const char *ENGINE_NAME = "Marlet 0.3";
+// The name line's build tag: this build's, where the build names one (the WebAssembly
+// engine's "WASM"), otherwise the designed engine's.
+#ifdef MARLET_BUILD_TAG
+inline constexpr const char *BUILD_TAG = MARLET_BUILD_TAG;
+#else
 inline constexpr const char *BUILD_TAG = "NO-POPCNT";
+#endif
 inline constexpr const char *ENGINE_AUTHOR = "Ansel Dorrit";
 
 constexpr int LINE_BUFFER_SIZE = 65536;

@@ -1,0 +1,43 @@
+# The WebAssembly engine, built by the wasm preset with Debian's emscripten: the same
+# sources as the native engine, with its search threads as WebAssembly threads over shared
+# memory, so that input is read while a search runs. The build folder then holds the npm
+# package: the loader marlet.js, marlet.wasm, the loader's thread worker marlet.worker.js,
+# and the package's own files from wasm/ (the worker that speaks UCI by messages, the Node
+# interface, the console program, an example, package.json and its README).
+
+# Every object is built for threads; the tag names the build in its name line. (Debian's
+# emscripten has no link-time-optimised system libraries: the preset builds without.)
+set(MARLET_WASM_FLAGS -pthread)
+foreach(target marlet_core marlet)
+  target_compile_options(${target} PRIVATE ${MARLET_WASM_FLAGS})
+  target_compile_definitions(${target} PRIVATE MARLET_BUILD_TAG="WASM")
+endforeach()
+
+# main() runs on a thread of its own (PROXY_TO_PTHREAD), so the host's thread stays free
+# to hand in input, print and start workers. The heap starts large enough for the default
+# tables and grows up to 4 GB (the most WebAssembly's 32-bit memory holds): a Hash that it
+# cannot hold is refused as on a machine without the memory. Three workers wait from the
+# start: the command loop, the input reader and one search thread.
+target_link_options(marlet PRIVATE ${MARLET_WASM_FLAGS}
+  -sPROXY_TO_PTHREAD=1
+  -sEXIT_RUNTIME=1
+  -sINITIAL_MEMORY=192MB
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=4GB
+  -sPTHREAD_POOL_SIZE=3
+  -sENVIRONMENT=web,worker,node
+  -sMODULARIZE=1
+  -sEXPORT_NAME=MarletEngine
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_marlet_input,_marlet_end_input
+  -Wno-pthreads-mem-growth)
+
+set(MARLET_PACKAGE_FILES package.json README.md engine-worker.js index.js cli.js example.js)
+set(MARLET_PACKAGE_OUTPUTS)
+foreach(file ${MARLET_PACKAGE_FILES})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/wasm/${file} ${CMAKE_BINARY_DIR}/${file}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/wasm/${file})
+  list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
+endforeach()
+add_custom_target(wasm_package ALL DEPENDS ${MARLET_PACKAGE_OUTPUTS})
+add_dependencies(marlet wasm_package)

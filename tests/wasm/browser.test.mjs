@@ -1,0 +1,146 @@
+// The page in Debian's headless Chromium, driven by playwright-core: it loads from the
+// local server with the engine in a worker, a game of a few moves is played by clicks,
+// an analysis with three lines is started and stopped, a move made during an analysis
+// restarts it, bad FEN text gets a clear message, and an engine restarted mid-search
+// works again. Screenshots go to build/wasm-test/ (docs/ with MARLET_DOCS_SHOTS=1).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { ROOT, WASM_DIR, legalMoves, nativeMove } from './session.mjs';
+
+const { chromium } = createRequire(path.join(ROOT, 'web/package.json'))('playwright-core');
+const SHOTS = process.env.MARLET_DOCS_SHOTS ? path.join(ROOT, 'docs') : path.join(ROOT, 'build/wasm-test');
+// Users' browsers may live elsewhere than Debian's: CHROMIUM names another.
+const CHROMIUM = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+
+let server, browser, page, url, profile;
+
+before(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  server = spawn('node', [path.join(ROOT, 'web/serve.mjs'), '--port', '0', '--engine', WASM_DIR], { stdio: ['ignore', 'pipe', 'inherit'] });
+  url = await new Promise((resolve, reject) => {
+    server.stdout.setEncoding('utf8');
+    server.stdout.on('data', text => { const m = text.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
+    server.on('exit', code => reject(new Error('the server ended with status ' + code)));
+  });
+  profile = mkdtempSync(path.join(tmpdir(), 'marlet-chromium-'));
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  page = await browser.newPage({ viewport: { width: 1180, height: 760 } });
+  page.on('pageerror', e => console.log('# page error: ' + e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.marletPage?.state().engineReady, null, { timeout: 30000 });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+});
+
+const state = () => page.evaluate(() => window.marletPage.state());
+// Waits for the page to reach a state; on a time-out the state it is in is shown.
+async function until(fn, arg, timeout = 20000) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout });
+  } catch (e) {
+    throw new Error(`${e.message}\nthe page: ${JSON.stringify(await state())}`);
+  }
+}
+
+// Clicks the centre of a square, then of another: a move as a player makes it.
+async function clickMove(move) {
+  await page.evaluate(() => window.marletPage.drawn());
+  for (const square of [move.slice(0, 2), move.slice(2, 4)]) {
+    const box = await page.locator(`#board [data-square="${square}"]`).first().boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  }
+}
+
+test('the page is cross-origin isolated and runs the WebAssembly engine', async () => {
+  assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
+  assert.match(await page.textContent('#engine-name'), /^Marlet 0\.3 WASM$/);
+  assert.equal((await state()).status, 'Your move (White)');
+});
+
+test('a game of a few moves against the engine, played by clicks', async () => {
+  await page.check('input[name="limit"][value="depth"]');
+  await page.fill('#depth', '6');
+  await page.click('#new-game');
+  for (let n = 1; n <= 4; n++) {
+    // The player's moves are the native engine's choices at a small depth.
+    const s = await state();
+    const move = nativeMove(`position fen ${s.fen}`);
+    await clickMove(move);
+    await until(k => { const t = window.marletPage.state(); return t.moves.length === k && !t.thinking; }, 2 * n);
+    const t = await state();
+    assert.equal(t.moves[2 * n - 2], move);
+    assert.ok(legalMoves(`position startpos moves ${t.moves.slice(0, -1).join(' ')}`).includes(t.moves.at(-1)));
+  }
+  assert.equal((await state()).status, 'Your move (White)');
+  assert.match(await page.inputValue('#pgn'), /\n1\. \S+ \S+ 2\. \S+ \S+ 3\. /);
+  await page.evaluate(() => window.marletPage.drawn());
+  await page.screenshot({ path: path.join(SHOTS, 'web-game.png') });
+});
+
+test('an analysis with three lines is started and stopped; a move made meanwhile restarts it', async () => {
+  await page.click('#tab-analyse');
+  await page.selectOption('#multipv', '3');
+  await page.click('#analyse-start');
+  await until(() => { const t = window.marletPage.state(); return t.lines.length === 3 && t.lines[0].depth >= 10; });
+  let s = await state();
+  const legal = legalMoves(`position fen ${s.fen}`);
+  for (const l of s.lines) assert.ok(legal.includes(l.pv[0]) && l.pv.length > 1 && l.score, JSON.stringify(l));
+  assert.equal(new Set(s.lines.map(l => l.pv[0])).size, 3);
+  await page.evaluate(() => window.marletPage.drawn());
+  await page.screenshot({ path: path.join(SHOTS, 'web-analysis.png') });
+  // A move on the board: the analysis goes on from the new position.
+  const move = s.lines[0].pv[0];
+  await clickMove(move);
+  await until(k => { const t = window.marletPage.state(); return t.moves.length === k && t.lines.length === 3 && t.lines[0].depth >= 6; }, s.moves.length + 1);
+  s = await state();
+  assert.ok(s.analysing);
+  assert.ok(legalMoves(`position fen ${s.fen}`).includes(s.lines[0].pv[0]));
+  await page.click('#analyse-stop');
+  await until(() => !window.marletPage.state().analysing);
+  assert.match(await page.textContent('#analysis-summary'), /^Stopped: depth \d+/);
+});
+
+test('bad FEN text gets a clear message and leaves the position', async () => {
+  const before = (await state()).fen;
+  for (const [fen, said] of [
+    ['rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1', /^This FEN cannot be set up: piece data does not contain 8/],
+    ['8/8/8/8/8/8/8/8 w - - 0 1', /^This FEN cannot be set up: missing white king\.$/],
+    ['4k3/8/8/8/8/8/4Q3/4K3 w - - 0 1', /^This FEN cannot be set up: the side not to move is in check\.$/],
+  ]) {
+    await page.fill('#fen', fen);
+    await page.click('#load-fen');
+    assert.match((await state()).message, said);
+    assert.equal((await state()).fen, before);
+  }
+  await page.fill('#fen', '8/8/8/4k3/8/8/4P3/4K3 w - -');
+  await page.click('#load-fen');
+  const s = await state();
+  assert.equal(s.message, '');
+  assert.equal(s.fen, '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1');
+});
+
+test('an engine restarted mid-search says so and analyses again', async () => {
+  await page.click('#analyse-start');
+  await until(() => window.marletPage.state().lines.length > 0);
+  await page.click('details.card summary');
+  await page.click('#restart');
+  await until(() => !window.marletPage.state().analysing);
+  assert.match((await state()).message, /started again/);
+  await page.click('#analyse-start');
+  await until(() => { const t = window.marletPage.state(); return t.lines.length > 0 && t.lines[0].depth >= 8; });
+  await page.click('#analyse-stop');
+  await until(() => !window.marletPage.state().analysing);
+});

@@ -1,0 +1,78 @@
+// A static server for the page, on this machine only, with the headers that make the page
+// cross-origin isolated (without them a browser gives it no SharedArrayBuffer, and the
+// engine's threads cannot start): the page and its libraries from web/, the engine from
+// build/wasm/ under /engine/. Nothing is fetched from elsewhere, so the page runs offline.
+//   node web/serve.mjs [--port N] [--engine DIR]      (make serve)
+import http from 'node:http';
+import { createReadStream, statSync } from 'node:fs';
+import path from 'node:path';
+
+const WEB = path.dirname(new URL(import.meta.url).pathname);
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const port = Number(option('--port', process.env.PORT || 8026));
+const engineDir = path.resolve(option('--engine', path.join(WEB, '../build/wasm')));
+// Only these of the engine's build folder are served.
+const ENGINE_FILES = new Set(['engine-worker.js', 'marlet.js', 'marlet.wasm', 'marlet.worker.js']);
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml', '.png': 'image/png', '.wasm': 'application/wasm',
+  '.json': 'application/json', '.map': 'application/json',
+};
+
+// The file a request names, or null: below web/ (its node_modules included) or one of the
+// engine's files; never a path that leaves them.
+function resolve(urlPath) {
+  let p;
+  try {
+    p = decodeURIComponent(urlPath.split('?')[0]);
+  } catch {
+    return null;
+  }
+  if (p === '/') p = '/index.html';
+  if (p.startsWith('/engine/')) {
+    const name = p.slice('/engine/'.length);
+    return ENGINE_FILES.has(name) ? path.join(engineDir, name) : null;
+  }
+  const file = path.normalize(path.join(WEB, p));
+  if (!file.startsWith(WEB + path.sep) || path.basename(file) === 'serve.mjs') return null;
+  return file;
+}
+
+const server = http.createServer((req, res) => {
+  const headers = {
+    'Cross-Origin-Opener-Policy': 'same-origin',
+    'Cross-Origin-Embedder-Policy': 'require-corp',
+    'Cross-Origin-Resource-Policy': 'same-origin',
+    'Cache-Control': 'no-cache',
+  };
+  const file = resolve(req.url);
+  let size = -1;
+  try {
+    if (file && statSync(file).isFile()) size = statSync(file).size;
+  } catch {
+    size = -1;
+  }
+  if (req.method !== 'GET' && req.method !== 'HEAD') {
+    res.writeHead(405, headers).end();
+  } else if (size < 0) {
+    res.writeHead(404, { ...headers, 'Content-Type': 'text/plain' }).end('not found\n');
+  } else {
+    res.writeHead(200, {
+      ...headers,
+      'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': size,
+    });
+    if (req.method === 'HEAD') res.end();
+    else createReadStream(file).pipe(res);
+  }
+});
+
+server.listen(port, '127.0.0.1', () => {
+  console.log(`Marlet's page: http://127.0.0.1:${server.address().port}/ (engine from ${engineDir})`);
+});
