@@ -24,6 +24,7 @@ const state = {
   lines: [],          // analysis lines, best first
   summary: null,      // the last analysis info line
   engineReady: false,
+  players: null,      // the PGN's White and Black: a game's, or a loaded PGN's
 };
 
 // ---------------------------------------------------------------- the game
@@ -347,10 +348,10 @@ function pgnText() {
   chess.setHeader('Event', state.mode === 'play' ? 'Game in the browser' : 'Analysis');
   chess.setHeader('Site', 'Marlet in the browser');
   chess.setHeader('Date', new Date().toISOString().slice(0, 10).replaceAll('-', '.'));
-  if (state.mode === 'play') {
-    chess.setHeader('White', state.userColour === 'w' ? 'You' : marlet);
-    chess.setHeader('Black', state.userColour === 'b' ? 'You' : marlet);
-  }
+  const players = state.mode === 'play'
+    ? { White: state.userColour === 'w' ? 'You' : marlet, Black: state.userColour === 'b' ? 'You' : marlet }
+    : state.players;
+  if (players) for (const side of ['White', 'Black']) if (players[side]) chess.setHeader(side, players[side]);
   chess.setHeader('Result', over ? over.result : '*');
   return chess.pgn({ maxWidth: 72 });
 }
@@ -448,6 +449,7 @@ async function newGame() {
   dropSearch();
   message('');
   state.userColour = document.querySelector('input[name="colour"]:checked').value;
+  state.players = { White: state.userColour === 'w' ? 'You' : engine.name, Black: state.userColour === 'b' ? 'You' : engine.name };
   state.orientation = state.userColour;
   state.startFen = START;
   state.moves = [];
@@ -481,8 +483,9 @@ $('multipv').onchange = () => {
   if (state.analysing) analyse();
 };
 
-function setUp(fen, moves = []) {
+function setUp(fen, moves = [], players = null) {
   dropSearch();
+  state.players = players;
   state.startFen = fen;
   state.moves = moves;
   state.ply = moves.length;
@@ -522,7 +525,9 @@ $('load-pgn').onclick = () => {
     return;
   }
   message('');
-  setUp(checked.fen, history.map(m => ({ from: m.from, to: m.to, promotion: m.promotion, san: m.san })));
+  const headers = chess.getHeaders();
+  setUp(checked.fen, history.map(m => ({ from: m.from, to: m.to, promotion: m.promotion, san: m.san })),
+        { White: headers.White, Black: headers.Black });
 };
 
 $('copy-pgn').onclick = () => navigator.clipboard?.writeText(pgnText());

@@ -72,12 +72,12 @@ test('the page is cross-origin isolated and runs the WebAssembly engine', async 
 
 test('a game of a few moves against the engine, played by clicks', async () => {
   await page.check('input[name="limit"][value="depth"]');
-  await page.fill('#depth', '6');
+  await page.fill('#depth', '8');
   await page.click('#new-game');
   for (let n = 1; n <= 4; n++) {
-    // The player's moves are the native engine's choices at a small depth.
+    // The player opens with 1. e4, then plays the native engine's choices at depth 8.
     const s = await state();
-    const move = nativeMove(`position fen ${s.fen}`);
+    const move = n === 1 ? 'e2e4' : nativeMove(`position fen ${s.fen}`, 8);
     await clickMove(move);
     await until(k => { const t = window.marletPage.state(); return t.moves.length === k && !t.thinking; }, 2 * n);
     const t = await state();
@@ -130,6 +130,22 @@ test('bad FEN text gets a clear message and leaves the position', async () => {
   const s = await state();
   assert.equal(s.message, '');
   assert.equal(s.fen, '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1');
+});
+
+test('a PGN goes in and comes out; one that is no game gets a message', async () => {
+  await page.fill('#pgn', '[White "Morphy"]\n[Black "Duke Karl"]\n\n1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 *');
+  await page.click('#load-pgn');
+  let s = await state();
+  assert.deepEqual(s.moves, ['e2e4', 'e7e5', 'g1f3', 'd7d6', 'd2d4', 'c8g4', 'd4e5']);
+  assert.equal(s.message, '');
+  const out = await page.inputValue('#pgn');
+  assert.match(out, /\[White "Morphy"\]/);
+  assert.match(out, /1\. e4 e5 2\. Nf3 d6 3\. d4 Bg4 4\. dxe5 \*/);
+  await page.fill('#pgn', '1. e4 e5 2. Ke3 Ke6 3. Kxe5 *');
+  await page.click('#load-pgn');
+  s = await state();
+  assert.match(s.message, /^This PGN cannot be read: /);
+  assert.equal(s.moves.length, 7);
 });
 
 test('an engine restarted mid-search says so and analyses again', async () => {
