@@ -165,10 +165,21 @@ function goLine() {
   return `go movetime ${Math.max(100, Math.round((Number($('movetime').value) || 1) * 1000))}`;
 }
 
+async function setIfChanged(name, value) {
+  if (engine.options.get(name) !== String(value)) await engine.setOption(name, String(value));
+}
+
 // The number of lines the engine's searches show: one in a game, the chosen number in an
 // analysis.
-async function useLines(k) {
-  if (engine.options.get('MultiPV') !== String(k)) await engine.setOption('MultiPV', String(k));
+const useLines = k => setIfChanged('MultiPV', k);
+
+// The strength chosen for a game, where the engine offers strength levels; an analysis is
+// always at full strength.
+async function useStrength(inGame) {
+  if (!engine.offered.has('UCI_LimitStrength') || !engine.offered.has('UCI_Elo')) return;
+  const limited = inGame && $('limit-strength').checked;
+  await setIfChanged('UCI_LimitStrength', limited);
+  if (limited) await setIfChanged('UCI_Elo', $('elo').value);
 }
 
 async function engineMove() {
@@ -176,6 +187,7 @@ async function engineMove() {
   state.thinking = true;
   render();
   await useLines(1);
+  await useStrength(true);
   if (state.search !== token) return;
   const chess = chessAt(state.moves.length);
   const result = await engine.go(positionCommand(state.moves.length), goLine(), info => {
@@ -251,6 +263,7 @@ async function analyse() {
     return;
   }
   await useLines($('multipv').value);
+  await useStrength(false);
   if (state.search !== token) return;
   // The engine shows the lines of a depth as each is found, best first; the table shows
   // whole sets of lines, all of one depth.
@@ -460,6 +473,7 @@ async function newGame() {
   afterChange();
 }
 $('new-game').onclick = newGame;
+$('elo').oninput = () => { $('elo-text').textContent = $('elo').value; $('limit-strength').checked = true; };
 
 $('take-back').onclick = () => {
   if (!state.moves.length) return;
@@ -552,6 +566,14 @@ async function startEngine() {
   await engine.start();
   state.engineReady = true;
   $('engine-name').textContent = engine.name;
+  const elo = engine.offered.get('UCI_Elo');
+  if (engine.offered.has('UCI_LimitStrength') && elo && elo.type === 'spin') {
+    $('elo').min = elo.min;
+    $('elo').max = elo.max;
+    $('elo').value = Math.min(elo.max, Math.max(elo.min, 1500));
+    $('elo-text').textContent = $('elo').value;
+    $('strength').hidden = false;
+  }
   render();
   afterChange();
 }
@@ -567,6 +589,7 @@ window.marletPage = {
     analysing: state.analysing, engineReady: state.engineReady, status: $('status').textContent,
     lines: state.lines.filter(Boolean).map(l => ({ depth: l.depth, score: l.score, pv: l.pv })),
     message: $('message').hidden ? '' : $('message').textContent,
+    strength: $('strength').hidden ? null : { limited: $('limit-strength').checked, elo: Number($('elo').value) },
   }),
   drawn: () => boardDrawn.then(() => true),
   engine,

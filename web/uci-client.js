@@ -39,6 +39,7 @@ export class Engine {
     this.waiting = [];         // lines awaited: { test, resolve }
     this.queue = Promise.resolve();
     this.name = '';
+    this.offered = new Map();  // the options the engine offers: name -> { type, default, min, max }
     this.ready = null;         // settles once the worker has answered uci and isready
   }
 
@@ -66,6 +67,8 @@ export class Engine {
 
   receive(line) {
     if (line.startsWith('id name ')) this.name = line.slice(8);
+    const option = line.match(/^option name (.+?) type (\S+)(?: default (\S*))?(?: min (-?\d+))?(?: max (-?\d+))?/);
+    if (option) this.offered.set(option[1], { type: option[2], default: option[3], min: Number(option[4]), max: Number(option[5]) });
     this.onLine(line);
     if (line.startsWith('info string the engine stopped on an error')) {
       this.restart('The engine stopped on an error and was started again.');
