@@ -488,10 +488,9 @@ $('take-back').onclick = () => {
 };
 
 $('analyse-start').onclick = () => analyse();
+// The analysis ends when the engine answers the stop (analyse() goes on then).
 $('analyse-stop').onclick = () => {
-  if (!state.analysing) return;
-  state.analysing = false;
-  engine.stopSearch();  // the search's answer comes back and ends analyse()
+  if (state.analysing) engine.stopSearch();
 };
 $('multipv').onchange = () => {
   if (state.analysing) analyse();
@@ -589,7 +588,9 @@ window.marletPage = {
     analysing: state.analysing, engineReady: state.engineReady, status: $('status').textContent,
     lines: state.lines.filter(Boolean).map(l => ({ depth: l.depth, score: l.score, pv: l.pv })),
     message: $('message').hidden ? '' : $('message').textContent,
-    strength: $('strength').hidden ? null : { limited: $('limit-strength').checked, elo: Number($('elo').value) },
+    strength: $('strength').hidden ? null : { limited: $('limit-strength').checked, elo: Number($('elo').value),
+                                              min: Number($('elo').min), max: Number($('elo').max) },
+    options: Object.fromEntries(engine.options),
   }),
   drawn: () => boardDrawn.then(() => true),
   engine,

@@ -90,6 +90,34 @@ test('a game of a few moves against the engine, played by clicks', async () => {
   await page.screenshot({ path: path.join(SHOTS, 'web-game.png') });
 });
 
+test('a game at the lowest strength level; an analysis at full strength', async t => {
+  const s = await state();
+  if (!s.strength) return t.skip('the engine offers no strength levels');
+  const engine = await page.evaluate(() => Object.fromEntries(window.marletPage.engine.offered));
+  assert.deepEqual([s.strength.min, s.strength.max], [engine.UCI_Elo.min, engine.UCI_Elo.max]);
+  await page.$eval('#elo', (e, v) => { e.value = String(v); e.dispatchEvent(new Event('input')); }, s.strength.min);
+  assert.equal(await page.isChecked('#limit-strength'), true);
+  await page.check('input[name="limit"][value="movetime"]');
+  await page.fill('#movetime', '0.5');
+  await page.click('#new-game');
+  await clickMove('d2d4');
+  await until(() => { const t = window.marletPage.state(); return t.moves.length === 2 && !t.thinking; });
+  let now = await state();
+  assert.equal(now.options.UCI_LimitStrength, 'true');
+  assert.equal(now.options.UCI_Elo, String(s.strength.min));
+  assert.ok(legalMoves('position startpos moves d2d4').includes(now.moves[1]));
+  await page.click('#tab-analyse');
+  await page.click('#analyse-start');
+  await until(() => window.marletPage.state().lines.length > 0);
+  await page.click('#analyse-stop');
+  await until(() => !window.marletPage.state().analysing);
+  now = await state();
+  assert.equal(now.options.UCI_LimitStrength, 'false');
+  await page.click('#tab-play');
+  await page.uncheck('#limit-strength');
+  await page.check('input[name="limit"][value="depth"]');
+});
+
 test('an analysis with three lines is started and stopped; a move made meanwhile restarts it', async () => {
   await page.click('#tab-analyse');
   await page.selectOption('#multipv', '3');
