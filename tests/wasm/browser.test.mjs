@@ -90,9 +90,9 @@ test('a game of a few moves against the engine, played by clicks', async () => {
   await page.screenshot({ path: path.join(SHOTS, 'web-game.png') });
 });
 
-test('a game at the lowest strength level; an analysis at full strength', async t => {
+test('a game at the lowest strength level; an analysis at full strength', async () => {
   const s = await state();
-  if (!s.strength) return t.skip('the engine offers no strength levels');
+  assert.ok(s.strength, 'no strength control: the engine offers no UCI_LimitStrength and UCI_Elo');
   const engine = await page.evaluate(() => Object.fromEntries(window.marletPage.engine.offered));
   assert.deepEqual([s.strength.min, s.strength.max], [engine.UCI_Elo.min, engine.UCI_Elo.max]);
   await page.$eval('#elo', (e, v) => { e.value = String(v); e.dispatchEvent(new Event('input')); }, s.strength.min);
