@@ -108,6 +108,7 @@ bool is_table_name(const std::string &name) {
 // opens them all, so all are opened before a search), and of the sound distance-to-zero files.
 struct folder_scan_t {
     std::vector<std::string> wdl, dtz;
+    std::string folders;  // the folders found, each followed by the separator
 };
 
 void add_once(std::vector<std::string> &names, const std::string &name) {
@@ -145,6 +146,7 @@ void scan_folder(const std::string &folder, folder_scan_t &scan) {
         print("info string SyzygyPath folder %s not found\n", shown_name(folder).c_str());
         return;
     }
+    scan.folders += folder + PATH_SEPARATOR;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path &file = it->path();
@@ -287,8 +289,10 @@ void syzygy_set_path(const char *path) {
     // thread may be the first. A table that does not open is left out of the count.
     int tables = 0, dtz = 0;
     {
+        // The library is given only the folders found: it misreads a path with an empty part.
+        if (!scan.folders.empty()) scan.folders.pop_back();
         output_silenced_t quiet;
-        tb_init(all.c_str());
+        tb_init(scan.folders.c_str());
         static search_data_t scratch;
         for (const std::string &name : scan.wdl) {
             if (!quiet_position(name, scratch) || probe_wdl(*scratch.pos) == TB_RESULT_FAILED) continue;

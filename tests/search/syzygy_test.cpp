@@ -224,6 +224,8 @@ TEST_F(SyzygyBadInput, EachIsNamedAndTheSearchGoesOn) {
         {missing + ":" + krk,
          {"info string SyzygyPath folder " + missing + " not found",
           "info string Syzygy tablebases: 1 table (1 with distance to zeroing) of up to 3 men"}},
+        // Empty parts of a path are no folders.
+        {"::" + krk + ":", {"info string Syzygy tablebases: 1 table (1 with distance to zeroing) of up to 3 men"}},
     };
     engine_session_t s;
     for (const bad_case_t &c : cases) {
