@@ -10,10 +10,32 @@
 #   make windows         the Windows engine, build/windows/marlet.exe, cross-built
 #   make wasm            the WebAssembly engine and its npm package in build/wasm
 #   make serve           the page of web/ (play and analyse in a browser) on a local server
+#
+# ARCH= names the processor each of these builds for (make, make run, make EXE=, make install,
+# make windows, make bench): x86-64 (any x86-64 processor: the designed engine, and the
+# default on x86-64 machines), x86-64-popcnt, x86-64-bmi2, or armv8 (64-bit ARM, cross-built
+# on other machines, the default on ARM ones). A build other than the default one lives in
+# folders named after it: build/release-x86-64-bmi2/marlet, build/armv8/marlet, ...
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-PROFILE_DIR := build/pgo-profile
-EXE_DIR := build/exe
+HOST_ARCH := $(shell uname -m)
+ARCH ?= $(if $(filter aarch64 arm64,$(HOST_ARCH)),armv8,x86-64)
+ARCHS := x86-64 x86-64-popcnt x86-64-bmi2 armv8
+ifeq ($(filter $(ARCH),$(ARCHS)),)
+$(error ARCH=$(ARCH) names no build; the builds are $(ARCHS))
+endif
+SUFFIX := $(if $(filter x86-64,$(ARCH)),,-$(ARCH))
+PROFILE_DIR := build/pgo-profile$(SUFFIX)
+EXE_DIR := build/exe$(SUFFIX)
+# The 64-bit ARM engine is cross-built (and run under qemu-aarch64) on any other machine.
+CROSS_ARM := $(if $(and $(filter armv8,$(ARCH)),$(filter-out aarch64 arm64,$(HOST_ARCH))),yes)
+ifeq ($(ARCH),armv8)
+ENGINE := build/armv8/marlet
+else
+ENGINE := build/release$(SUFFIX)/marlet
+endif
+# The CMake builds of the x86-64 engines: the presets' folders, or folders of the build's name.
+CMAKE_ARCH = -B build/$(1)$(SUFFIX) -DMARLET_ARCH=$(ARCH) -DMARLET_PGO_DIR=$(CURDIR)/$(PROFILE_DIR)
 
 ifdef EXE
 .DEFAULT_GOAL := exe
@@ -30,26 +52,34 @@ deps:
 # Release build of the engine is optimised with, anew whenever the instrumented engine
 # changed. Where none can be made the engine is built without one.
 profile:
-	cmake --preset pgo-generate
-	cmake --build --preset pgo-generate -j $(JOBS) --target marlet
-	@if [ ! $(PROFILE_DIR)/stamp -nt build/pgo-generate/marlet ]; then \
-		rm -rf $(PROFILE_DIR) && ./build/pgo-generate/marlet bench > /dev/null && touch $(PROFILE_DIR)/stamp; fi
+	cmake --preset pgo-generate $(call CMAKE_ARCH,pgo-generate)
+	cmake --build build/pgo-generate$(SUFFIX) -j $(JOBS) --target marlet
+	@if [ ! $(PROFILE_DIR)/stamp -nt build/pgo-generate$(SUFFIX)/marlet ]; then \
+		rm -rf $(PROFILE_DIR) && ./build/pgo-generate$(SUFFIX)/marlet bench > /dev/null && touch $(PROFILE_DIR)/stamp; fi
 
+ifeq ($(ARCH),armv8)
+# Built without a profile: its training run would need an ARM processor.
+build: deps
+	cmake --preset armv8
+	cmake --build --preset armv8 -j $(JOBS)
+else
 build: deps
 	$(MAKE) --no-print-directory profile || { rm -rf $(PROFILE_DIR); echo "no profile: building without one"; }
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --preset release $(call CMAKE_ARCH,release)
+	cmake --build build/release$(SUFFIX) -j $(JOBS)
+endif
 
 # Builds the Release engine and starts it on this terminal.
 run: build
-	./build/release/marlet
+	$(if $(CROSS_ARM),qemu-aarch64 )./$(ENGINE)
 
 # Builds and runs every test: the optimised Release build (with the engine's own self-test
 # and the bench signature), the address/undefined-behaviour sanitizer build, the
 # multi-thread searches and perft under the thread sanitizer, a minute of each fuzz target
-# under the address and undefined-behaviour sanitizers, the Windows engine under Wine, and
-# the WebAssembly engine under Node and its page in headless Chromium.
-test: build
+# under the address and undefined-behaviour sanitizers, the Windows engine under Wine, the
+# WebAssembly engine under Node and its page in headless Chromium, and the processor builds.
+test:
+	$(MAKE) --no-print-directory build ARCH=x86-64
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
@@ -60,20 +90,22 @@ test: build
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	./tools/run-fuzzers.sh 60
-	$(MAKE) --no-print-directory windows
+	$(MAKE) --no-print-directory windows ARCH=x86-64
 	./tests/build/windows_engine.sh build/windows/marlet.exe build/release/marlet README.md tests/data/perft_suite.epd \
 		tests/data/syzygy tests/data/syzygy_positions.txt
 	$(MAKE) --no-print-directory wasm
 	./tests/wasm/run.sh
+	./tests/build/arch_builds.sh
 
 # The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
 # It compiles in Fathom from Debian's source package, or is built without tablebases where
 # that cannot be had.
 FATHOM_SOURCES := build/fathom-src
 windows: deps
+	@test "$(ARCH)" != armv8 || { echo "there is no 64-bit ARM Windows engine: ARCH= takes an x86-64 build"; exit 1; }
 	./tools/fathom-sources.sh $(FATHOM_SOURCES) || echo "no Fathom sources: the Windows engine is built without tablebases"
-	cmake --preset windows -DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES)
-	cmake --build --preset windows -j $(JOBS) --target marlet
+	cmake --preset windows -B build/windows$(SUFFIX) -DMARLET_ARCH=$(ARCH) -DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES)
+	cmake --build build/windows$(SUFFIX) -j $(JOBS) --target marlet
 
 # The WebAssembly engine with Debian's emscripten, and the npm package around it.
 wasm: deps
@@ -87,7 +119,7 @@ serve: wasm
 	node web/serve.mjs
 
 bench: build
-	./build/release/bench/marlet_bench
+	$(if $(CROSS_ARM),qemu-aarch64 )./$(dir $(ENGINE))bench/marlet_bench
 
 install: $(EXE_DIR)/marlet
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
@@ -102,19 +134,29 @@ clean:
 
 # The engine without CMake (for make EXE= and make install): every source compiled twice, instrumented and then with the
 # profile of a bench run, both with link-time optimisation. A compiler that cannot make a
-# profile (or a training run that fails) gives the engine without one. Each stage compiles
-# in a folder of its own under the same relative object names, which is what names the
-# profile of a file's internal functions.
-ENGINE_SOURCES := $(sort $(wildcard src/*/*.cpp))
-IS_GCC := $(shell $(CXX) --version 2>/dev/null | grep -qi 'free software foundation' && echo yes)
+# profile (or a training run that fails, or a cross build) gives the engine without one. Each
+# stage compiles in a folder of its own under the same relative object names, which is what
+# names the profile of a file's internal functions. The test of the processor is compiled
+# on its own, for plain x86-64 and without link-time optimisation (src/uci/processor_check.cpp).
+ifeq ($(CROSS_ARM)$(origin CXX),yesdefault)
+CXX := aarch64-linux-gnu-g++
+endif
+ARCH_FLAGS_x86-64 :=
+ARCH_FLAGS_x86-64-popcnt := -DMARLET_ARCH_X86_64_POPCNT -mpopcnt
+ARCH_FLAGS_x86-64-bmi2 := -DMARLET_ARCH_X86_64_BMI2 -mpopcnt -mbmi -mbmi2
+ARCH_FLAGS_armv8 := -DMARLET_ARCH_ARMV8 $(if $(CROSS_ARM),-static)
+CHECK_SOURCE := src/uci/processor_check.cpp
+CHECK_OBJECT := $(EXE_DIR)/processor_check.o
+ENGINE_SOURCES := $(filter-out $(CHECK_SOURCE),$(sort $(wildcard src/*/*.cpp)))
+IS_GCC := $(if $(CROSS_ARM),,$(shell $(CXX) --version 2>/dev/null | grep -qi 'free software foundation' && echo yes))
 # The Syzygy tablebases come with the system's Fathom library (Debian's libfathom-dev) where
 # it is installed; without it the engine is built without them.
 HAS_FATHOM := $(shell printf '\043include <tbprobe.h>\nint main() { return tb_init("") ? 0 : 1; }\n' | \
 	$(CXX) -x c++ - -lfathom -o /dev/null 2>/dev/null && echo yes)
 SYZYGY_FLAGS := $(if $(HAS_FATHOM),-DMARLET_SYZYGY)
 SYZYGY_LIBS := $(if $(HAS_FATHOM),-lfathom)
-ENGINE_FLAGS := -std=c++20 -O3 -DNDEBUG -pthread -Wall -Wextra -I$(CURDIR)/src $(if $(IS_GCC),-flto=auto,-flto) \
-	$(SYZYGY_FLAGS)
+ENGINE_FLAGS := -std=c++20 -O3 -DNDEBUG -pthread -Wall -Wextra -I$(CURDIR)/src $(ARCH_FLAGS_$(ARCH)) \
+	$(if $(IS_GCC)$(CROSS_ARM),-flto=auto,-flto) $(SYZYGY_FLAGS)
 GENERATE_OBJECTS := $(ENGINE_SOURCES:%.cpp=$(EXE_DIR)/generate/%.o)
 USE_OBJECTS := $(ENGINE_SOURCES:%.cpp=$(EXE_DIR)/use/%.o)
 PROFILE_FLAGS = -fprofile-dir=$(CURDIR)/$(EXE_DIR)/profile -fprofile-prefix-path=$(CURDIR)/$(EXE_DIR)/$(1)
@@ -128,7 +170,7 @@ ifeq ($(IS_GCC),yes)
 $(EXE_DIR)/generate/%.o: %.cpp
 	$(call compile,generate,-fprofile-generate -fprofile-update=prefer-atomic $(call PROFILE_FLAGS,generate))
 
-$(EXE_DIR)/marlet-generate: $(GENERATE_OBJECTS)
+$(EXE_DIR)/marlet-generate: $(GENERATE_OBJECTS) $(CHECK_OBJECT)
 	$(CXX) $(ENGINE_FLAGS) -fprofile-generate $^ $(SYZYGY_LIBS) -o $@
 
 $(EXE_DIR)/profile/stamp: $(EXE_DIR)/marlet-generate
@@ -144,8 +186,14 @@ $(EXE_DIR)/use/%.o: %.cpp
 	$(call compile,use,)
 endif
 
-$(EXE_DIR)/marlet: $(USE_OBJECTS)
-	$(CXX) $(ENGINE_FLAGS) $(USE_OBJECTS) $(SYZYGY_LIBS) -o $@
+$(CHECK_OBJECT): $(CHECK_SOURCE)
+	@mkdir -p $(@D)
+	$(CXX) -std=c++20 -O2 -Wall -Wextra -I$(CURDIR)/src $(filter -D%,$(ARCH_FLAGS_$(ARCH))) \
+		$(if $(filter x86-64-%,$(ARCH)),-mno-popcnt -mno-bmi -mno-bmi2) -MMD -MP -c $< -o $@
+-include $(CHECK_OBJECT:.o=.d)
+
+$(EXE_DIR)/marlet: $(USE_OBJECTS) $(CHECK_OBJECT)
+	$(CXX) $(ENGINE_FLAGS) $^ $(SYZYGY_LIBS) -o $@
 
 exe: $(EXE_DIR)/marlet
 	@test -n "$(EXE)" || { echo "make exe needs EXE=<path>"; exit 1; }

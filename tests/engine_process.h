@@ -14,6 +14,8 @@
 #include <chrono>
 #include <string>
 
+#include "board/arch.h"
+
 // Waits for the child to end; returns its exit status (128 + the signal when a signal
 // ended it), or -1 if it is still running after timeout_ms.
 inline int wait_for_child(pid_t pid, bool &exited, int timeout_ms) {
@@ -116,6 +118,7 @@ public:
 
     // Waits for the process to end; returns its exit status, or -1 if it is still running.
     int wait_exit(int timeout_ms = 10000) { return wait_for_child(pid_, exited_, timeout_ms); }
+    pid_t pid() const { return pid_; }
 
 private:
     // Appends what the engine writes next; false at end of output or once the deadline passed.
@@ -238,4 +241,14 @@ private:
     std::string output_;
 };
 
-inline const std::string STARTUP_LINES = "Marlet 0.3 NO-POPCNT by Ansel Dorrit\nthreads=1\nhash=128MB\n";
+// Text the engine prints with its build tag: the designed "NO-POPCNT" exactly in the default
+// build; a processor build prints its own tag there and nothing else differently.
+inline std::string with_build_tag(std::string text) {
+#if !MARLET_DESIGNED_BUILD
+    for (size_t at = text.find("NO-POPCNT"); at != std::string::npos; at = text.find("NO-POPCNT", at))
+        text.replace(at, 9, BUILD_TAG);
+#endif
+    return text;
+}
+
+inline const std::string STARTUP_LINES = with_build_tag("Marlet 0.3 NO-POPCNT by Ansel Dorrit\nthreads=1\nhash=128MB\n");

@@ -115,7 +115,7 @@ void init_magic_lookup(int type, attack_lookup_t *lookup, bitboard_t *table, con
                 int s = pop_lsb(rest);
                 if ((l >> j) & 1) occupancy |= bit(s);
             }
-            write[(occupancy * multipliers[sq]) >> (64 - n)] = slider_ray_attacks(type, sq, occupancy);
+            write[slider_index(lookup[sq], occupancy)] = slider_ray_attacks(type, sq, occupancy);
         }
         write += 1ULL << n;
     }

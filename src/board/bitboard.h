@@ -5,13 +5,24 @@
 #include <array>
 #include <cstdint>
 
+#include "board/arch.h"
 #include "board/types.h"
+
+#if MARLET_HARDWARE_POPCOUNT && (defined(__x86_64__) || defined(_M_X64)) && !defined(__POPCNT__)
+#error "this build counts bits with the popcount instruction: compile it with -mpopcnt"
+#endif
+#if MARLET_PEXT
+#if !defined(__BMI2__)
+#error "this build indexes the slider tables with PEXT: compile it with -mbmi2"
+#endif
+#include <immintrin.h>
+#endif
 
 struct attack_lookup_t {
     const bitboard_t *attacks;  // this square's slice of the attack table
     bitboard_t mask;            // relevant occupancy: the rays without their last square
-    uint64_t magic;
-    int shift;  // 64 minus the bits of mask
+    uint64_t magic;             // magic multiplier and shift (a PEXT build needs only mask)
+    int shift;                  // 64 minus the bits of mask
 };
 
 constexpr int BISHOP_TABLE_SIZE = 5248;
@@ -52,10 +63,15 @@ extern const std::array<uint64_t, 128> magic;
 // Fills every table above, in dependency order.
 void init_bitboard_tables();
 
-// This build counts bits with a 16-bit table instead of the popcount instruction.
+// The default build counts bits with a 16-bit table, so that it runs on every x86-64
+// processor; the others with the processor's own instruction.
 inline int popcnt(bitboard_t b) {
+#if MARLET_HARDWARE_POPCOUNT
+    return __builtin_popcountll(b);
+#else
     return popcnt_lookup[b & 0xffff] + popcnt_lookup[(b >> 16) & 0xffff] + popcnt_lookup[(b >> 32) & 0xffff] +
            popcnt_lookup[b >> 48];
+#endif
 }
 
 // Lowest set square; b must not be empty.
@@ -74,14 +90,27 @@ constexpr bitboard_t bit(int sq) {
     return 1ULL << sq;
 }
 
+// The entry of a square's slice that holds the attacks under occupancy occ: by magic
+// multiplication, or where the processor has it by PEXT, which packs the occupied squares
+// of the mask into the low bits (the i-th subset of the mask, counted as the tables are
+// filled, lands on entry i). Both use slices of 2^bits(mask) entries, so the tables are the
+// same size and every look-up gives the same attack set.
+inline uint64_t slider_index(const attack_lookup_t &l, bitboard_t occ) {
+#if MARLET_PEXT
+    return _pext_u64(occ, l.mask);
+#else
+    return ((occ & l.mask) * l.magic) >> l.shift;
+#endif
+}
+
 inline bitboard_t rook_attack(int sq, bitboard_t occ) {
     const attack_lookup_t &l = rook_attack_lookup[sq];
-    return l.attacks[((occ & l.mask) * l.magic) >> l.shift];
+    return l.attacks[slider_index(l, occ)];
 }
 
 inline bitboard_t bishop_attack(int sq, bitboard_t occ) {
     const attack_lookup_t &l = bishop_attack_lookup[sq];
-    return l.attacks[((occ & l.mask) * l.magic) >> l.shift];
+    return l.attacks[slider_index(l, occ)];
 }
 
 constexpr bitboard_t RANK_8 = 0x00000000000000FFULL;

@@ -1,16 +1,11 @@
 // The UCI command loop.
 #pragma once
 
+#include "board/arch.h"
 #include "board/types.h"
 
+// The name line is "<name> <build tag> by <author>"; the tag names the build (board/arch.h).
 inline constexpr const char *ENGINE_NAME = "Marlet 0.3";
-// The name line's build tag: this build's, where the build names one (the WebAssembly
-// engine's "WASM"), otherwise the designed engine's.
-#ifdef MARLET_BUILD_TAG
-inline constexpr const char *BUILD_TAG = MARLET_BUILD_TAG;
-#else
-inline constexpr const char *BUILD_TAG = "NO-POPCNT";
-#endif
 inline constexpr const char *ENGINE_AUTHOR = "Ansel Dorrit";
 
 constexpr int LINE_BUFFER_SIZE = 65536;

@@ -34,7 +34,7 @@ const std::string AFTER_E4_BOARD = board_output(
     " P P P P . P P P\n"
     " R N B Q K B N R\n");
 
-const std::string UCI_REPLY =
+const std::string UCI_REPLY = with_build_tag(
     "id name Marlet 0.3 NO-POPCNT\n"
     "id author Ansel Dorrit\n"
     "option name Hash type spin default 128 min 1 max 32768\n"
@@ -51,7 +51,7 @@ const std::string UCI_REPLY =
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1320 min 1320 max 2600\n"
     "option name UCI_ShowWDL type check default false\n"
-    "uciok\n";
+    "uciok\n");
 
 TEST(CommandLoop, StartupPrintsThreeLinesBeforeReadingInput) {
     engine_process_t engine;
