@@ -86,7 +86,7 @@ test:
 	ctest --preset sanitize -j $(JOBS)
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target marlet marlet_tests
-	ctest --preset tsan -j $(JOBS) -R '^Threaded(Search|Perft)\.'
+	ctest --preset tsan -j $(JOBS) -R '^(Threaded(Search|Perft)|TableFill)\.'
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	./tools/run-fuzzers.sh 60
@@ -95,7 +95,7 @@ test:
 		tests/data/syzygy tests/data/syzygy_positions.txt
 	$(MAKE) --no-print-directory wasm
 	./tests/wasm/run.sh
-	./tests/build/arch_builds.sh
+	./tests/build/arch_builds.sh $(JOBS)
 
 # The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
 # It compiles in Fathom from Debian's source package, or is built without tablebases where

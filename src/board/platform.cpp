@@ -2,7 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <new>
+
+namespace {
+
+// Stack of a table-filling helper: ample for its loop (and for the sanitizers' own calls).
+[[maybe_unused]] constexpr uint64_t SMALL_STACK = 256ULL << 10;
+
+}  // namespace
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -19,18 +26,12 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #endif
-
-namespace {
-
-// Above this size a clear hands the pages back to the system instead of writing them.
-[[maybe_unused]] constexpr uint64_t CLEAR_BY_WRITING_MAX = 128ULL << 20;
-
-}  // namespace
 
 #ifdef _WIN32
 
@@ -45,19 +46,39 @@ void unmap_table_memory(void *memory, uint64_t size) {
     if (memory) VirtualFree(memory, 0, MEM_RELEASE);
 }
 
-void zero_table_memory(void *memory, uint64_t size) {
-    // Decommitted pages come back as zero when they are committed again.
-    if (size > CLEAR_BY_WRITING_MAX && VirtualFree(memory, static_cast<SIZE_T>(size), MEM_DECOMMIT) &&
-        VirtualAlloc(memory, static_cast<SIZE_T>(size), MEM_COMMIT, PAGE_READWRITE))
-        return;
-    std::memset(memory, 0, size);
-}
-
 uint64_t available_memory() {
     MEMORYSTATUSEX status;
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX / 2;
     return status.ullAvailPhys;
+}
+
+namespace {
+
+struct small_thread_t {
+    void (*work)(void *);
+    void *argument;
+};
+
+DWORD WINAPI run_small_thread(LPVOID start) {
+    const small_thread_t t = *static_cast<small_thread_t *>(start);
+    delete static_cast<small_thread_t *>(start);
+    t.work(t.argument);
+    return 0;
+}
+
+}  // namespace
+
+bool start_small_thread(void (*work)(void *), void *argument) {
+    auto *start = new (std::nothrow) small_thread_t{work, argument};
+    if (!start) return false;
+    HANDLE h = CreateThread(nullptr, SMALL_STACK, run_small_thread, start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!h) {
+        delete start;
+        return false;
+    }
+    CloseHandle(h);
+    return true;
 }
 
 long read_standard_input(char *buffer, unsigned long size) {
@@ -113,10 +134,6 @@ void *map_table_memory(uint64_t size) {
 void unmap_table_memory(void *memory, uint64_t size) {
     (void)size;
     std::free(memory);
-}
-
-void zero_table_memory(void *memory, uint64_t size) {
-    std::memset(memory, 0, static_cast<size_t>(size));
 }
 
 uint64_t available_memory() {
@@ -177,6 +194,15 @@ bool standard_input_is_terminal() {
     return false;
 }
 
+// The threads come from a small pool of workers that the command loop, the input reader and
+// the search need: the tables' helpers do their work on the calling thread instead (the
+// heap's memory is written when it is taken anyway).
+bool start_small_thread(void (*work)(void *), void *argument) {
+    (void)work;
+    (void)argument;
+    return false;
+}
+
 // This engine reads no tablebases, so no library reports on its output: nothing to shut.
 silenced_output_t silence_output() {
     return {-1, -1};
@@ -214,13 +240,6 @@ void unmap_table_memory(void *memory, uint64_t size) {
     if (memory) munmap(memory, size);
 }
 
-void zero_table_memory(void *memory, uint64_t size) {
-    // Anonymous pages read as zero again once given back; they are committed anew only as
-    // a search writes them.
-    if (size > CLEAR_BY_WRITING_MAX && madvise(memory, size, MADV_DONTNEED) == 0) return;
-    std::memset(memory, 0, size);
-}
-
 uint64_t available_memory() {
     std::FILE *f = std::fopen("/proc/meminfo", "r");
     if (!f) return UINT64_MAX / 2;
@@ -230,6 +249,36 @@ uint64_t available_memory() {
     while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
     std::fclose(f);
     return found ? static_cast<uint64_t>(kb) << 10 : UINT64_MAX / 2;
+}
+
+namespace {
+
+struct small_thread_t {
+    void (*work)(void *);
+    void *argument;
+};
+
+void *run_small_thread(void *start) {
+    const small_thread_t t = *static_cast<small_thread_t *>(start);
+    delete static_cast<small_thread_t *>(start);
+    t.work(t.argument);
+    return nullptr;
+}
+
+}  // namespace
+
+bool start_small_thread(void (*work)(void *), void *argument) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, SMALL_STACK);
+    auto *start = new (std::nothrow) small_thread_t{work, argument};
+    if (!start) return false;
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attr, run_small_thread, start) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) delete start;
+    return started;
 }
 
 long read_standard_input(char *buffer, unsigned long size) {

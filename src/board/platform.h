@@ -6,15 +6,19 @@
 #include <cstdint>
 
 // Memory for the large tables (the transposition table, the pawn hash), straight from the
-// system: zero until written, committed only as it is written, and in large pages where
-// the system offers them without privileges, which saves the address translation a random
-// probe would miss. nullptr when it cannot be mapped.
+// system: zero until written, committed only as it is written (board/table_fill.h has it
+// written at once), and in large pages where the system offers them without privileges,
+// which saves the address translation a random probe would miss. nullptr when it cannot be
+// mapped.
 void *map_table_memory(uint64_t size);
 void unmap_table_memory(void *memory, uint64_t size);
-// Zeroes the memory: small tables by writing, big ones by giving their pages back.
-void zero_table_memory(void *memory, uint64_t size);
 // Memory the system can still hand out without swapping, or no limit where it does not say.
 uint64_t available_memory();
+
+// Starts work(argument) on a thread of its own with a small stack, not to be joined: the
+// helpers that fill the tables, which need little stack and should not take the address
+// space a search thread needs. False when no thread can be started.
+bool start_small_thread(void (*work)(void *), void *argument);
 
 // Reads what standard input holds, up to size bytes, waiting for at least one: the number
 // read, 0 at its end, -1 on an error that retrying cannot mend.

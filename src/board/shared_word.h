@@ -20,6 +20,11 @@ template <typename T>
 inline T load_seq_cst(const T &word) {
     return std::atomic_ref<T>(const_cast<T &>(word)).load(std::memory_order_seq_cst);
 }
+// ORs bits into the word in one atomic step (a store beside it is never lost).
+template <typename T>
+inline void or_relaxed(T &word, T bits) {
+    std::atomic_ref<T>(word).fetch_or(bits, std::memory_order_relaxed);
+}
 template <typename T>
 inline void store_seq_cst(T &word, T value) {
     std::atomic_ref<T>(word).store(value, std::memory_order_seq_cst);
@@ -40,6 +45,10 @@ inline void store_relaxed(T &word, T value) {
 template <typename T>
 inline T load_seq_cst(const T &word) {
     return __atomic_load_n(&word, __ATOMIC_SEQ_CST);
+}
+template <typename T>
+inline void or_relaxed(T &word, T bits) {
+    __atomic_fetch_or(&word, bits, __ATOMIC_RELAXED);
 }
 template <typename T>
 inline void store_seq_cst(T &word, T value) {

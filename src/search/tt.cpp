@@ -1,12 +1,15 @@
 #include "search/tt.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "board/platform.h"
 #include "board/print.h"
+#include "board/table_fill.h"
 #include "board/zobrist.h"
+#include "search/shared_state.h"
 
 hash_store_t hash_store;
 
@@ -23,22 +26,31 @@ void write(hash_entry_t &slot, uint64_t key, uint64_t data) {
     store_word(slot.key_xor, data ^ key);
 }
 
+// The table's memory is made ready on as many helpers as the search has threads.
+int fill_helpers() {
+    return std::max(1, shared_search_info.max_threads);
+}
+
 }  // namespace
 
 hash_entry_t *alloc_hash_memory(uint64_t size) {
-    return static_cast<hash_entry_t *>(map_table_memory(size));
+    void *table = map_table_memory(size);
+    touch_table_memory(table, size, fill_helpers());
+    return static_cast<hash_entry_t *>(table);
 }
 
 void free_hash_memory(hash_entry_t *table, uint64_t size) {
+    stop_table_fills(table);
     unmap_table_memory(table, size);
 }
 
 void zero_hash_memory(hash_entry_t *table, uint64_t size) {
-    zero_table_memory(table, size);
+    clear_table_memory(table, size, fill_helpers());
+    wait_for_table_clears();
 }
 
 void clear_hash_table() {
-    if (hash_store.table && !hash_store.clean) zero_hash_memory(hash_store.table, hash_store.size);
+    if (hash_store.table && !hash_store.clean) clear_table_memory(hash_store.table, hash_store.size, fill_helpers());
     hash_store.clean = true;
     hash_store.age = 0;
 }

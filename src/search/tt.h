@@ -78,13 +78,14 @@ constexpr int OFFERED_HASH_MB = 32768;
 // the system has not that much memory available or cannot map it.
 void set_hash_size(search_data_t *sd, int mb);
 
-// Table memory: anonymous pages straight from the system, zero until written, so a new
-// table costs nothing until searches fill it. nullptr when it cannot be mapped.
+// Table memory: anonymous pages straight from the system, zero until written, whose pages
+// helper threads then commit in the background (board/table_fill.h), so that the first
+// search does not wait for them. nullptr when it cannot be mapped.
 hash_entry_t *alloc_hash_memory(uint64_t size);
 void free_hash_memory(hash_entry_t *table, uint64_t size);
-// Zeroes a table: small ones by writing, big ones by giving their pages back.
+// Zeroes a table by writing, on helper threads, and returns when it is zero.
 void zero_hash_memory(hash_entry_t *table, uint64_t size);
-// Zeroes every slot and the age.
+// Zeroes every slot (on helper threads, in the background: a search waits for it) and the age.
 void clear_hash_table();
 
 inline hash_entry_t &hash_slot(uint64_t key) {

@@ -10,6 +10,7 @@
 #include "board/fen.h"
 #include "board/pins.h"
 #include "board/print.h"
+#include "board/table_fill.h"
 #include "search/multipv.h"
 #include "search/node_limit.h"
 #include "search/root_moves.h"
@@ -116,9 +117,12 @@ bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
     search_control_t control = start_control(go, listen, budget);
     si.wake_on_publish = budget.hard_limit_depth < 4;
 
+    si.time_start = now_ms();
+    // A clear of the table may still be running (a go right after ucinewgame); its time is
+    // counted against the search's.
+    wait_for_table_clears();
     hash_store.age++;
     hash_store.clean = false;
-    si.time_start = now_ms();
     compute_scores(*game->pos);
 
     const int started = start_threads(*game);

@@ -10,6 +10,7 @@
 #include "board/clock.h"
 #include "board/fen.h"
 #include "board/print.h"
+#include "board/table_fill.h"
 #include "eval/eval.h"
 #include "movegen/perft.h"
 #include "search/multipv.h"
@@ -115,6 +116,8 @@ int uci_command(const char *line) {
     if (std::strncmp(c, "uci\n", 4) == 0) {
         cmd_uci();
     } else if (_cmd_cmp(&c, "isready")) {
+        // Ready means the tables too: the helpers that commit or clear their memory are done.
+        wait_for_table_fills();
         print("readyok\n");
     } else if (_cmd_cmp(&c, "quit")) {
         return 0;

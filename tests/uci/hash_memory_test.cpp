@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine_process.h"
+#include "board/table_fill.h"
+#include "search/shared_state.h"
 #include "search/tt.h"
 
 namespace {
@@ -84,6 +86,29 @@ TEST(HashMemory, StartUpUnderATightLimitTakesASmallerTable) {
 #endif
 }
 
+// Resident memory of a process, in MB, from its status file.
+uint64_t resident_mb(pid_t pid) {
+    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return 0;
+    char line[128];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f) && std::sscanf(line, "VmRSS: %llu kB", &kb) != 1) {
+    }
+    std::fclose(f);
+    return kb >> 10;
+}
+
+// The table's pages are committed by helpers as soon as it is allocated, so that the first
+// search does not fault them in one probe at a time; "isready" answers once they are.
+TEST(HashMemory, ReadyOnceTheTablesPagesAreCommitted) {
+    engine_session_t session;
+    session.engine.send("setoption name Hash value 512\nisready\n");
+    ASSERT_EQ(session.next("readyok"), "readyok") << session.output();
+    EXPECT_GE(resident_mb(session.engine.pid()), 512u + 6u);
+    session.engine.send("quit\n");
+    EXPECT_EQ(session.engine.wait_exit(), 0);
+}
+
 // A size the machine holds is taken, a search writes into it, a new game clears it.
 TEST(HashMemory, HeldSizeIsFilledAndCleared) {
     engine_run_t run = run_engine("setoption name Hash value 1024\ngo depth 10\nucinewgame\nisready\ngo depth 6\n");
@@ -92,11 +117,15 @@ TEST(HashMemory, HeldSizeIsFilledAndCleared) {
     EXPECT_NE(run.output.find("readyok\n"), std::string::npos);
 }
 
-// Big tables are cleared by giving their pages back: they read as zero afterwards.
+// A big table is zeroed by its helpers, each writing its share: every share reads as zero
+// afterwards.
 TEST(HashMemory, ClearingABigTableZeroesIt) {
     const uint64_t size = 256ULL << 20;
+    const int threads = shared_search_info.max_threads;
+    shared_search_info.max_threads = 4;  // the helpers a clear takes
     hash_entry_t *table = alloc_hash_memory(size);
     ASSERT_NE(table, nullptr);
+    wait_for_table_fills();
     const uint64_t entries = size / sizeof(hash_entry_t);
     for (uint64_t i = 0; i < entries; i += 4099) table[i] = {i + 1, i + 2};
     zero_hash_memory(table, size);
@@ -104,6 +133,7 @@ TEST(HashMemory, ClearingABigTableZeroesIt) {
     for (uint64_t i = 0; i < entries; i += 4099) nonzero += table[i].key_xor | table[i].data;
     EXPECT_EQ(nonzero, 0u);
     free_hash_memory(table, size);
+    shared_search_info.max_threads = threads;
 }
 
 }  // namespace
