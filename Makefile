@@ -178,9 +178,12 @@ $(EXE_DIR)/profile/stamp: $(EXE_DIR)/marlet-generate
 	./$(EXE_DIR)/marlet-generate bench > /dev/null || echo "the training run failed: no profile"
 	mkdir -p $(EXE_DIR)/profile && touch $@
 
+# As in the CMake build, the profile's loop unrolling, peeling and tail duplication stay off:
+# they turn the branch-free choice of the best-scored move into mispredicted branches.
+KEEP_BRANCHES := -fno-unroll-loops -fno-peel-loops -fno-tracer
 $(EXE_DIR)/use/%.o: %.cpp $(EXE_DIR)/profile/stamp
 	$(call compile,use,-fprofile-use -fprofile-partial-training -Wno-missing-profile -Wno-coverage-mismatch \
-		$(call PROFILE_FLAGS,use))
+		$(KEEP_BRANCHES) $(call PROFILE_FLAGS,use))
 else
 $(EXE_DIR)/use/%.o: %.cpp
 	$(call compile,use,)
@@ -193,7 +196,7 @@ $(CHECK_OBJECT): $(CHECK_SOURCE)
 -include $(CHECK_OBJECT:.o=.d)
 
 $(EXE_DIR)/marlet: $(USE_OBJECTS) $(CHECK_OBJECT)
-	$(CXX) $(ENGINE_FLAGS) $^ $(SYZYGY_LIBS) -o $@
+	$(CXX) $(ENGINE_FLAGS) $(KEEP_BRANCHES) $^ $(SYZYGY_LIBS) -o $@
 
 exe: $(EXE_DIR)/marlet
 	@test -n "$(EXE)" || { echo "make exe needs EXE=<path>"; exit 1; }
