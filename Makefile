@@ -34,6 +34,8 @@ ENGINE := build/armv8/marlet
 else
 ENGINE := build/release$(SUFFIX)/marlet
 endif
+# Fathom's C sources, for the engines of systems without the library (Windows, ARM).
+FATHOM_SOURCES := build/fathom-src
 # The CMake builds of the x86-64 engines: the presets' folders, or folders of the build's name.
 CMAKE_ARCH = -B build/$(1)$(SUFFIX) -DMARLET_ARCH=$(ARCH) -DMARLET_PGO_DIR=$(CURDIR)/$(PROFILE_DIR)
 
@@ -58,9 +60,11 @@ profile:
 		rm -rf $(PROFILE_DIR) && ./build/pgo-generate$(SUFFIX)/marlet bench > /dev/null && touch $(PROFILE_DIR)/stamp; fi
 
 ifeq ($(ARCH),armv8)
-# Built without a profile: its training run would need an ARM processor.
+# Built without a profile: its training run would need an ARM processor. It compiles in
+# Fathom from Debian's source package, as the Windows engine does.
 build: deps
-	cmake --preset armv8
+	./tools/fathom-sources.sh $(FATHOM_SOURCES) || echo "no Fathom sources: the ARM engine is built without tablebases"
+	cmake --preset armv8 -DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES)
 	cmake --build --preset armv8 -j $(JOBS)
 else
 build: deps
@@ -100,7 +104,6 @@ test:
 # The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
 # It compiles in Fathom from Debian's source package, or is built without tablebases where
 # that cannot be had.
-FATHOM_SOURCES := build/fathom-src
 windows: deps
 	@test "$(ARCH)" != armv8 || { echo "there is no 64-bit ARM Windows engine: ARCH= takes an x86-64 build"; exit 1; }
 	./tools/fathom-sources.sh $(FATHOM_SOURCES) || echo "no Fathom sources: the Windows engine is built without tablebases"
