@@ -14,15 +14,20 @@
 
 namespace {
 
-uint64_t mem_available_mb() {
-    std::FILE *f = std::fopen("/proc/meminfo", "r");
+// The size in MB that a line of a file of /proc gives in kB (format: "MemAvailable: %llu kB").
+uint64_t proc_mb(const std::string &path, const char *format) {
+    std::FILE *f = std::fopen(path.c_str(), "r");
     if (!f) return 0;
     char line[128];
     unsigned long long kb = 0;
-    while (std::fgets(line, sizeof line, f) && std::sscanf(line, "MemAvailable: %llu kB", &kb) != 1) {
+    while (std::fgets(line, sizeof line, f) && std::sscanf(line, format, &kb) != 1) {
     }
     std::fclose(f);
     return kb >> 10;
+}
+
+uint64_t mem_available_mb() {
+    return proc_mb("/proc/meminfo", "MemAvailable: %llu kB");
 }
 
 bool has_bestmove(const std::string &output) {
@@ -86,16 +91,9 @@ TEST(HashMemory, StartUpUnderATightLimitTakesASmallerTable) {
 #endif
 }
 
-// Resident memory of a process, in MB, from its status file.
+// Resident memory of a process, in MB.
 uint64_t resident_mb(pid_t pid) {
-    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!f) return 0;
-    char line[128];
-    unsigned long long kb = 0;
-    while (std::fgets(line, sizeof line, f) && std::sscanf(line, "VmRSS: %llu kB", &kb) != 1) {
-    }
-    std::fclose(f);
-    return kb >> 10;
+    return proc_mb("/proc/" + std::to_string(pid) + "/status", "VmRSS: %llu kB");
 }
 
 // The table's pages are committed by helpers as soon as it is allocated, so that the first
