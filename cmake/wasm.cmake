@@ -5,12 +5,13 @@
 # and the package's own files from wasm/ (the worker that speaks UCI by messages, the Node
 # interface, the console program, an example, package.json and its README).
 
-# Every object is built for threads; the tag names the build in its name line. (Debian's
-# emscripten has no link-time-optimised system libraries: the preset builds without.)
+# Every object is built for threads and for WebAssembly's own bit count; the name line's tag
+# is WASM. (Debian's emscripten has no link-time-optimised system libraries: the preset
+# builds without.)
 set(MARLET_WASM_FLAGS -pthread)
 foreach(target marlet_core marlet)
   target_compile_options(${target} PRIVATE ${MARLET_WASM_FLAGS})
-  target_compile_definitions(${target} PRIVATE MARLET_BUILD_TAG="WASM")
+  target_compile_definitions(${target} PRIVATE MARLET_ARCH_WASM)
 endforeach()
 
 # main() runs on a thread of its own (PROXY_TO_PTHREAD), so the host's thread stays free

@@ -6,7 +6,8 @@
 //   MARLET_ARCH_X86_64_POPCNT  x86-64-popcnt  the popcount instruction for every bit count
 //   MARLET_ARCH_X86_64_BMI2    x86-64-bmi2    popcount, and PEXT indexes the slider tables
 //   MARLET_ARCH_ARMV8          armv8          64-bit ARM, its own bit count
-//   MARLET_BUILD_TAG="..."     (wasm)         a tag of its own, the default build's code
+//   MARLET_ARCH_WASM           wasm           WebAssembly, its own bit count (every engine
+//                                             that runs it has the instruction)
 //
 // Every build searches the same tree; only the name line's tag tells them apart.
 #pragma once
@@ -24,10 +25,10 @@ inline constexpr const char *ARCH_NAME = "x86-64-popcnt";
 #define MARLET_HARDWARE_POPCOUNT 1
 inline constexpr const char *BUILD_TAG = "ARMV8";
 inline constexpr const char *ARCH_NAME = "armv8";
-#elif defined(MARLET_BUILD_TAG)
-// A build that names only its tag (the WebAssembly engine's "WASM"): the designed code.
-inline constexpr const char *BUILD_TAG = MARLET_BUILD_TAG;
-inline constexpr const char *ARCH_NAME = MARLET_BUILD_TAG;
+#elif defined(MARLET_ARCH_WASM)
+#define MARLET_HARDWARE_POPCOUNT 1
+inline constexpr const char *BUILD_TAG = "WASM";
+inline constexpr const char *ARCH_NAME = "wasm";
 #else
 #define MARLET_DESIGNED_BUILD 1
 inline constexpr const char *BUILD_TAG = "NO-POPCNT";
