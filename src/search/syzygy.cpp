@@ -274,8 +274,7 @@ void syzygy_set_path(const char *path) {
     }
     // The folders, and the files in them that are sound tables.
     folder_scan_t scan;
-    std::string all = path;
-    while (!all.empty() && (all.back() == '\n' || all.back() == '\r')) all.pop_back();
+    const std::string all = path;
     size_t start = 0;
     for (;;) {
         const size_t end = all.find(PATH_SEPARATOR, start);
