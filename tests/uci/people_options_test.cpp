@@ -41,19 +41,24 @@ const std::string DEFAULTS =
 // With the new options at their defaults (or the rating set while the limit is off) a
 // search prints exactly what it printed before they existed.
 TEST(PeopleOptions, AtTheirDefaultsTheSearchIsTheDesignedOne) {
-    const std::string search = "ucinewgame\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 10\n";
-    const std::string lines = "setoption name MultiPV value 3\n" + search + "setoption name MultiPV value 1\n";
+    // One process with one set of keys: each search starts from a cleared table, so the
+    // searches before and after the options search the same tree.
+    const std::string search =
+        "setoption name Clear Hash\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 10\n";
+    const std::string session =
+        search + "setoption name MultiPV value 3\n" + search + "setoption name MultiPV value 1\n";
     for (const std::string &options : {DEFAULTS, std::string("setoption name UCI_Elo value 1800\n")}) {
-        bool same = false;
-        for (int attempt = 0; attempt < 3 && !same; attempt++) {
-            // New keys are drawn from the time in seconds: within one second both sessions
-            // have the same keys, and so the same tree.
-            const engine_run_t designed = run_engine(search + lines);
-            const engine_run_t now = run_engine(options + search + lines);
-            same = without_timing(designed.output) == without_timing(now.output);
-            EXPECT_EQ(now.exit_status, 0);
+        const engine_run_t run = run_engine(session + options + session);
+        EXPECT_EQ(run.exit_status, 0);
+        const std::string out = without_timing(run.output);
+        // The options print nothing: the output is the same session twice.
+        size_t half = 0;
+        for (int answers = 0; answers < 2 && half != std::string::npos; answers++) {
+            half = out.find("bestmove ", half);
+            if (half != std::string::npos) half = out.find('\n', half) + 1;
         }
-        EXPECT_TRUE(same) << options;
+        ASSERT_NE(half, std::string::npos) << out;
+        EXPECT_EQ(out.substr(0, half), out.substr(half)) << options;
     }
 }
 
