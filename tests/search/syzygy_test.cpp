@@ -29,13 +29,6 @@ struct tb_position_t {
     std::vector<std::string> win, draw, loss;
 };
 
-std::vector<std::string> split_words(const std::string &text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
 std::vector<tb_position_t> read_fixture() {
     std::vector<tb_position_t> positions;
     std::ifstream in(MARLET_TEST_DATA "/syzygy_positions.txt");
@@ -45,8 +38,8 @@ std::vector<tb_position_t> read_fixture() {
         std::istringstream parts(line);
         for (std::string f; std::getline(parts, f, ';');) fields.push_back(f);
         fields.resize(5);
-        positions.push_back({fields[0], split_words(fields[1])[0], split_words(fields[2]), split_words(fields[3]),
-                             split_words(fields[4])});
+        positions.push_back({fields[0], words_of(fields[1])[0], words_of(fields[2]), words_of(fields[3]),
+                             words_of(fields[4])});
     }
     return positions;
 }
