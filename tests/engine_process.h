@@ -43,8 +43,10 @@ class engine_process_t {
 public:
     // With address_space set, the engine runs under that limit of virtual memory (bytes).
     explicit engine_process_t(rlim_t address_space = 0) : engine_process_t(MARLET_BINARY, nullptr, address_space) {}
-    // Another program (a front end or adapter in front of the engine), with one argument.
-    engine_process_t(const char *program, const char *argument, rlim_t address_space = 0) {
+    // Another program (a front end or adapter in front of the engine), with one argument;
+    // with error_file set, its standard error goes to that file.
+    engine_process_t(const char *program, const char *argument, rlim_t address_space = 0,
+                     const char *error_file = nullptr) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -52,6 +54,10 @@ public:
             dup2(in[0], 0);
             dup2(out[1], 1);
             close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+            if (error_file) {
+                const int err = open(error_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (err >= 0) dup2(err, 2), close(err);
+            }
             if (address_space) {
                 rlimit limit{address_space, address_space};
                 setrlimit(RLIMIT_AS, &limit);
@@ -184,7 +190,9 @@ inline engine_run_t run_engine(const std::string &input) {
 // line by line, and Ctrl-D (\x04) at the start of a line is an end of input.
 class terminal_engine_t {
 public:
-    terminal_engine_t() {
+    // With ignore_hangup the engine ignores the hang-up signal, as a program started with
+    // nohup does, and so lives on when its terminal closes.
+    explicit terminal_engine_t(bool ignore_hangup = false) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
         const char *name = ptsname(master_);
@@ -202,6 +210,7 @@ public:
             dup2(slave, 1);
             close(slave);
             close(master_);
+            if (ignore_hangup) signal(SIGHUP, SIG_IGN);
             execl(MARLET_BINARY, MARLET_BINARY, static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -214,6 +223,11 @@ public:
     terminal_engine_t &operator=(const terminal_engine_t &) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Closes the terminal's other end, as a console window that is closed does.
+    void hang_up() {
+        if (master_ >= 0) close(master_);
+        master_ = -1;
+    }
     void type(const std::string &text) {
         if (write(master_, text.data(), text.size()) < 0) return;
     }

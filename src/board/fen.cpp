@@ -236,13 +236,33 @@ int read_halfmove_counter(const char *cursor) {
 
 }  // namespace
 
+namespace {
+
+// An empty board: no piece, no king square, no en passant square.
+void clear_board(position_t &pos) {
+    std::memset(static_cast<void *>(&pos), 0, sizeof pos);
+    std::memset(pos.board, EMPTY, sizeof pos.board);
+    pos.k_sq[WHITE] = pos.k_sq[BLACK] = NO_SQUARE;
+    pos.ep_sq = NO_SQUARE;
+}
+
+}  // namespace
+
+position_t position_of_placement(const char *placement, int side) {
+    position_t pos;
+    clear_board(pos);
+    read_placement(pos, placement, static_cast<int>(std::strlen(placement)));
+    pos.side = static_cast<uint8_t>(side);
+    compute_scores(pos);
+    set_pins_and_checks(pos);
+    return pos;
+}
+
 void read_fen(search_data_t *sd, const char *text, int reset) {
     std::memset(static_cast<void *>(sd), 0, sizeof *sd);
     if (reset) reset_hash_key(sd);
     position_t &pos = sd->pos_stack[0];
-    std::memset(pos.board, EMPTY, sizeof pos.board);
-    pos.k_sq[WHITE] = pos.k_sq[BLACK] = NO_SQUARE;
-    pos.ep_sq = NO_SQUARE;
+    clear_board(pos);
 
     const char *cursor = text, *field;
     const char *fields[4] = {};

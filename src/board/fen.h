@@ -15,6 +15,13 @@ constexpr int KEEP_GAME_KEYS = 256;
 // the key table is renewed first; the caller clears the transposition table with it.
 void read_fen(search_data_t *sd, const char *text, int reset);
 
+// The position of a placement field alone (the first field of a FEN), with `side` to move:
+// no castling rights, no en passant square, scores, pins and checks set from the board.
+// Nothing of the game is read or changed (its castling layout, keys or record), so it may
+// be called at any time between searches. Pieces beyond the material of a game are left
+// off, as read_fen leaves them.
+position_t position_of_placement(const char *placement, int side);
+
 // Applies the move list that follows the word "moves" in text, if any.
 void apply_move_list(search_data_t *sd, const char *text);
 

@@ -183,6 +183,15 @@ tb_position_t tb_position(const position_t &pos) {
             pos.side == WHITE};
 }
 
+// Whether any table can hold pos: one king a side and no pawn on the first or last rank.
+// A board set up by hand can have such a pawn, and the library, which checks nothing,
+// reads outside its own tables for one; such positions are searched as without tables.
+bool tables_can_hold(const position_t &pos) {
+    constexpr uint64_t FIRST_AND_LAST_RANKS = 0xff000000000000ffULL;
+    return pos.k_sq[WHITE] != NO_SQUARE && pos.k_sq[BLACK] != NO_SQUARE &&
+           !(pos.piece_occ[PAWN] & FIRST_AND_LAST_RANKS);
+}
+
 unsigned probe_wdl(const position_t &pos) {
     const tb_position_t t = tb_position(pos);
     return tb_probe_wdl(t.white, t.black, t.kings, t.queens, t.rooks, t.bishops, t.knights, t.pawns, 0, 0, t.ep,
@@ -190,17 +199,20 @@ unsigned probe_wdl(const position_t &pos) {
 }
 
 // A quiet position of the table's material: no capture for the side to move, no check.
-// Its probe reaches the table itself, not only those after a capture.
-bool quiet_position(const std::string &name, search_data_t &sd) {
+// Its probe reaches the table itself, not only those after a capture. With `swapped` the
+// colours change sides: the library keeps a table under the keys of both colourings, and
+// each is looked up, and opened, on its own. The position is built from its pieces alone,
+// so that nothing of the game (the castling layout of a Chess960 game) changes.
+bool quiet_position(const std::string &name, bool swapped, position_t &pos) {
     uint64_t seed = 0x9e3779b97f4a7c15ULL;
     for (char c : name) seed = (seed ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
     for (int attempt = 0; attempt < 10000; attempt++) {
         char board[64];
         std::memset(board, 0, sizeof board);
-        bool black = false;
+        bool black = swapped;
         for (char c : name) {
             if (c == 'v') {
-                black = true;
+                black = !black;
                 continue;
             }
             int sq;
@@ -212,7 +224,7 @@ bool quiet_position(const std::string &name, search_data_t &sd) {
             } while (board[sq] || (c == 'P' && (sq < 8 || sq >= 56)));
             board[sq] = black ? static_cast<char>(c + 32) : c;
         }
-        char fen[96], *out = fen;
+        char placement[80], *out = placement;
         for (int rank = 0; rank < 8; rank++) {
             int empty = 0;
             for (int file = 0; file < 8; file++) {
@@ -226,20 +238,32 @@ bool quiet_position(const std::string &name, search_data_t &sd) {
                 *out++ = piece;
             }
             if (empty) *out++ = static_cast<char>('0' + empty);
-            *out++ = rank < 7 ? '/' : ' ';
+            if (rank < 7) *out++ = '/';
         }
-        std::strcpy(out, "w - -");
-        read_fen(&sd, fen, 0);
-        position_t other = *sd.pos;
+        *out = 0;
+        pos = position_of_placement(placement, WHITE);
+        position_t other = pos;
         other.side ^= 1;
         set_pins_and_checks(other);
-        if (other.in_check || sd.pos->in_check) continue;
+        if (other.in_check || pos.in_check) continue;
         move_t moves[MAX_MOVES];
-        const int n = legal_moves(*sd.pos, moves);
-        if (n > 0 && std::none_of(moves, moves + n, [&](move_t m) { return sd.pos->board[move_to(m)] != EMPTY; }))
+        const int n = legal_moves(pos, moves);
+        if (n > 0 && std::none_of(moves, moves + n, [&](move_t m) { return pos.board[move_to(m)] != EMPTY; }))
             return true;
     }
     return false;
+}
+
+// Opens the table of a name under both its keys, and tells whether it answered under both.
+// A table that fails to open is retired under the key it was probed with alone, so both are
+// probed whatever the first gave: otherwise a search thread would try the file again.
+bool table_opens(const std::string &name) {
+    bool opened = true;
+    for (const bool swapped : {false, true}) {
+        position_t pos;
+        if (!quiet_position(name, swapped, pos) || probe_wdl(pos) == TB_RESULT_FAILED) opened = false;
+    }
+    return opened;
 }
 
 int men_of(const std::string &name) {
@@ -292,9 +316,8 @@ void syzygy_set_path(const char *path) {
         if (!scan.folders.empty()) scan.folders.pop_back();
         output_silenced_t quiet;
         tb_init(scan.folders.c_str());
-        static search_data_t scratch;
         for (const std::string &name : scan.wdl) {
-            if (!quiet_position(name, scratch) || probe_wdl(*scratch.pos) == TB_RESULT_FAILED) continue;
+            if (!table_opens(name)) continue;
             tables++;
             largest = std::max(largest, men_of(name));
             if (std::find(scan.dtz.begin(), scan.dtz.end(), name) != scan.dtz.end()) dtz++;
@@ -309,6 +332,7 @@ void syzygy_set_path(const char *path) {
 }
 
 bool syzygy_probe_wdl(const position_t &pos, int ply, int &score) {
+    if (!tables_can_hold(pos)) return false;
     const unsigned r = probe_wdl(pos);
     if (r == TB_RESULT_FAILED) return false;
     const bool rule50 = syzygy_options.rule50;
@@ -323,6 +347,7 @@ bool syzygy_probe_wdl(const position_t &pos, int ply, int &score) {
 
 int syzygy_rank_root(const position_t &pos, int halfmoves, bool repeated, tb_root_rank_t *out) {
     static TbRootMoves ranked;  // large: one, for the command thread
+    if (!tables_can_hold(pos)) return 0;
     const tb_position_t t = tb_position(pos);
     const unsigned rule50 = static_cast<unsigned>(std::clamp(halfmoves, 0, 100));
     const bool use_rule50 = syzygy_options.rule50;

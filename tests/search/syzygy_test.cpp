@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
 #include "engine_process.h"
+#include "movegen/move_list.h"
+#include "movegen/movegen_helpers.h"
 #include "uci/info_lines.h"
 
 namespace {
@@ -282,6 +285,110 @@ TEST(ThreadedSearch, FourThreadsProbeTheTables) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("bestmove", 0) == 0; }),
               2);
+}
+
+// Loading the tables leaves the game as it was: a Chess960 game keeps its castling, whether
+// the path is set before or after its position, and every count of the Chess960 perft
+// positions stays what it is.
+TEST(Syzygy, LoadingLeavesAChess960GameAsItWas) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    const std::string chess960 = "setoption name UCI_Chess960 value true\n";
+    const std::string load = "setoption name SyzygyPath value " + TABLES + "\n";
+    const std::string out = engine_transcript(
+        chess960 + "position fen 1r1k2r1/pppppppp/8/8/8/8/PPPPPPPP/1R1K2R1 w GBgb - 0 1\n" + load + "divide 1\n");
+    EXPECT_NE(out.find("\ntotal 25\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nd1b1 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nd1g1 1\n"), std::string::npos) << out;
+
+    std::string input = chess960;
+    std::vector<std::string> expected;
+    std::ifstream in(MARLET_TEST_DATA "/chess960_perft.epd");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::string position = line.substr(0, line.find(';'));
+        const std::string d4 = line.substr(line.find(";D4 ") + 4);
+        const std::string count = d4.substr(0, d4.find(' '));
+        input += load + "position fen " + position + "\nperft 4\n";
+        input += "position fen " + position + "\n" + load + "perft 4\n";
+        expected.insert(expected.end(), 2, "perft(4)=" + count + ",");
+    }
+    ASSERT_EQ(expected.size(), 48u);
+    std::vector<std::string> counted;
+    for (const std::string &line : lines_of(engine_transcript(input)))
+        if (line.rfind("perft(4)=", 0) == 0) counted.push_back(words_of(line)[0]);
+    EXPECT_EQ(counted, expected);
+}
+
+// A pawn on the first or last rank: no table holds such a board, and the library, which
+// checks nothing, reads outside its tables for one. Neither probe is given it, so it is
+// searched as without tables: at the root a legal move, and deeper in the tree (where every
+// position of four men keeps its pawn on the last rank) not one hit.
+const char *const PAWN_ON_AN_END_RANK[] = {
+    "4k2P/8/8/8/8/8/8/4K3 w - - 0 1", "4k2P/8/8/8/8/8/8/4K3 b - - 0 1",  // White's, on rank 8
+    "4k3/8/8/8/8/8/8/P3K3 w - - 0 1", "4k3/8/8/8/8/8/8/P3K3 b - - 0 1",  // White's, on rank 1
+    "4k3/8/8/8/8/8/8/4K2p w - - 0 1", "4k3/8/8/8/8/8/8/4K2p b - - 0 1",  // Black's, on rank 1
+    "p3k3/8/8/8/8/8/8/4K3 w - - 0 1", "p3k3/8/8/8/8/8/8/4K3 b - - 0 1",  // Black's, on rank 8
+};
+
+TEST(Syzygy, APawnOnAnEndRankIsNeverProbed) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    syzygy_set_path(TABLES.c_str());
+    ASSERT_EQ(syzygy_largest(), 4);
+    static search_data_t sd;
+    int score = 0;
+    tb_root_rank_t ranks[MAX_MOVES];
+    read_fen(&sd, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 0);
+    ASSERT_TRUE(syzygy_probe_wdl(*sd.pos, 0, score)) << "the tables hold K+P v K";
+    for (const char *fen : PAWN_ON_AN_END_RANK) {
+        read_fen(&sd, fen, 0);
+        EXPECT_FALSE(syzygy_probe_wdl(*sd.pos, 0, score)) << fen;
+        EXPECT_EQ(syzygy_rank_root(*sd.pos, 0, false, ranks), 0) << fen;
+    }
+    syzygy_set_path("");
+}
+
+TEST(Syzygy, APawnOnAnEndRankIsSearchedAsWithoutTables) {
+    if (!syzygy_supported()) GTEST_SKIP() << "built without the Fathom library";
+    tables_session_t s;
+    for (const char *fen : PAWN_ON_AN_END_RANK) {
+        const answer_t a = search(s, std::string("position fen ") + fen, "go depth 8");
+        EXPECT_TRUE(legal_in(fen, a.move)) << fen << ": " << a.move;
+    }
+    // The knight or the pawn can be taken at once, leaving four men and the pawn on a8 (or
+    // a1) for good: those positions are never probed.
+    for (const char *fen : {"P7/1K6/8/8/3p4/2N5/8/7k w - - 0 1", "P7/1K6/8/8/3p4/2N5/8/7k b - - 0 1",
+                            "7K/8/2n5/3P4/8/8/1k6/p7 w - - 0 1", "7K/8/2n5/3P4/8/8/1k6/p7 b - - 0 1"}) {
+        const answer_t a = search(s, std::string("position fen ") + fen, "go depth 8");
+        EXPECT_TRUE(legal_in(fen, a.move)) << fen << ": " << a.move;
+        EXPECT_EQ(field_of(a.info, "tbhits"), "0") << fen << "\n" << a.info;
+    }
+}
+
+// A table that fails to open is left out under both its colourings: a search of the other
+// side's material (here K v KQ with Black holding the queen, after the rook is taken) never
+// opens the file again, which search threads would do unguarded, and the library's own
+// complaint never reaches standard error.
+TEST_F(SyzygyBadInput, ATableThatFailsIsLeftOutForBothColours) {
+    const std::string bad = folder("bad", {"KRvK.rtbw", "KRvK.rtbz", "KQvK.rtbz"});
+    std::ofstream(bad + "/KQvK.rtbw", std::ios::binary) << std::string(256 + 16, 'x');
+    const std::string errors = dir + "/stderr";
+    {
+        engine_process_t engine(MARLET_BINARY, nullptr, 0, errors.c_str());
+        engine.send("setoption name SyzygyPath value " + bad +
+                    "\nsetoption name Threads value 4\n"
+                    "position fen 7k/8/8/3q4/8/8/8/K2R4 w - - 0 1\ngo depth 12\n"
+                    "position fen 7k/8/8/3q4/8/8/8/K2R4 b - - 0 1\ngo depth 12\nquit\n");
+        engine.close_input();
+        const std::string out = engine.read_all();
+        EXPECT_EQ(engine.wait_exit(), 0);
+        const std::vector<std::string> lines = lines_of(out);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("bestmove ", 0) == 0; }),
+                  2)
+            << out;
+    }
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "");
 }
 
 }  // namespace
