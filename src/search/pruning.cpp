@@ -52,7 +52,7 @@ bool probcut(search_data_t *sd, const node_t &node, int beta, int depth, int ply
 }  // namespace
 
 bool prune_node(search_data_t *sd, node_t &node, int pv, int alpha, int beta, int depth, int ply, int &result) {
-    if (is_mate_score(beta)) return false;
+    if (is_proven_score(beta)) return false;
     if (pv) {
         if (depth > 4 && !node.hash_move) internal_deepening(sd, node, alpha, beta, depth, ply);
         return false;
@@ -83,7 +83,7 @@ bool prune_node(search_data_t *sd, node_t &node, int pv, int alpha, int beta, in
                 return true;
             }
             if (r >= beta) {
-                result = is_mate_score(r) ? beta : r;
+                result = is_proven_score(r) ? beta : r;
                 return true;
             }
         }

@@ -22,6 +22,12 @@ struct node_t {
 constexpr bool is_mate_score(int s) {
     return s > WINNING_MATE || s < LOSING_MATE;
 }
+// A score that says how the game ends: a mate, or where the tables are probed a tablebase
+// win or loss. A pass or a margin proves neither, so neither is returned for one, and no
+// rule that stands a margin or a shallower search for a bound takes one as its bound.
+inline bool is_proven_score(int s) {
+    return is_mate_score(s) || (tb_probe_men && (is_tb_win(s) || is_tb_loss(s)));
+}
 
 // The thresholds of the rules, by remaining depth, static estimate e and beta.
 constexpr bool razoring_applies(int depth, int e, int beta) {
@@ -47,9 +53,9 @@ constexpr bool losing_capture_prunable(int depth, int see) {
     return depth <= 6 && see < -100 * depth;
 }
 // Whether the hash move of a node at this depth is tested for singularity: a lower bound,
-// not a mate score, from at most three plies shallower.
-constexpr bool singular_candidate(int depth, int entry_bound, int entry_depth, int s) {
-    return depth > 7 && entry_bound == BOUND_LOWER && entry_depth >= depth - 3 && !is_mate_score(s);
+// not a proven score, from at most three plies shallower.
+inline bool singular_candidate(int depth, int entry_bound, int entry_depth, int s) {
+    return depth > 7 && entry_bound == BOUND_LOWER && entry_depth >= depth - 3 && !is_proven_score(s);
 }
 
 // Node-level pruning of a node that is not the root and not in check, with the window

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/syzygy.h"
 
 // One slot, 16 bytes:
 //   key_xor  the position's hash_key XOR data
@@ -55,12 +56,22 @@ constexpr int entry_age(uint64_t data) {
     return static_cast<int>((data >> 48) & 0xff);
 }
 
-// Mate scores are kept relative to the node that stored them and read relative to the root.
-constexpr int score_to_entry(int s, int ply) {
-    return s > WINNING_MATE ? s + ply : s < LOSING_MATE ? s - ply : s;
+// Mate scores, and where the tables are probed their wins and losses, are kept relative to
+// the node that stored them and read relative to the root: both say how far away the end
+// lies, and a score stored at one ply means another distance at another. A tablebase
+// result read so far from where it was found that it would leave its band is held at the
+// band's edge: it is a win or a loss still.
+inline int score_to_entry(int s, int ply) {
+    if (s > WINNING_MATE || (tb_probe_men && is_tb_win(s))) return s + ply;
+    if (s < LOSING_MATE || (tb_probe_men && is_tb_loss(s))) return s - ply;
+    return s;
 }
-constexpr int score_from_entry(int s, int ply) {
-    return s > WINNING_MATE ? s - ply : s < LOSING_MATE ? s + ply : s;
+inline int score_from_entry(int s, int ply) {
+    if (s > WINNING_MATE) return s - ply;
+    if (s < LOSING_MATE) return s + ply;
+    if (tb_probe_men && is_tb_win(s)) return s - ply < TB_WIN_MIN ? TB_WIN_MIN : s - ply;
+    if (tb_probe_men && is_tb_loss(s)) return s + ply > -TB_WIN_MIN ? -TB_WIN_MIN : s + ply;
+    return s;
 }
 
 // What a probe found: the data word and its score converted to the probing node's ply.

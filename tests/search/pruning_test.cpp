@@ -13,6 +13,7 @@
 #include "search/pvs.h"
 #include "search/qsearch.h"
 #include "search/search_fixture.h"
+#include "search/syzygy.h"
 #include "search/uci_info.h"
 
 namespace {
@@ -109,6 +110,38 @@ TEST(NodePruning, WhichNodesPruneAndHow) {
         }
         EXPECT_EQ(sd->pos, &sd->pos_stack[0]) << c.name;
     }
+}
+
+// Where the tables are probed their wins and losses are proven scores, as mates are: a null
+// move that finds one after its pass returns beta, not the unproven win; no node rule runs
+// for a beta in the band; and no hash move with such a score is tested for singularity.
+// Without tables the band's scores are plain scores, as they always were.
+TEST(NodePruning, TablebaseScoresAreProvenAsMatesAre) {
+    const int saved = tb_probe_men;
+    const int ply = 1, beta = 100, depth = 9;
+    shared_search_info.done = 0;
+    for (const int probe_men : {4, 0}) {
+        tb_probe_men = probe_men;
+        search_record_t sd{START}, passed{START};
+        hash_store.age = 1;
+        // The node's estimate is beta: only the null move applies at this depth. After the
+        // pass the opponent's position is a tablebase loss, found deeper than needed.
+        hash_save_eval(sd.get(), ply, beta);
+        make_null_move(passed.get());
+        hash_save(passed.get(), ply + 1, 0, -(TB_WIN - 5), 20, BOUND_EXACT);
+        EXPECT_EQ(pvs(sd.get(), 0, 0, beta - 1, beta, depth, ply, 1, 0), probe_men ? beta : TB_WIN - 5) << probe_men;
+        EXPECT_EQ(sd->pos, &sd->pos_stack[0]);
+
+        // A beta in the band, with an estimate above it by more than reverse futility's
+        // margin at depth 1: the rule returns the estimate without tables only.
+        search_record_t band{START};
+        hash_store.age = 1;
+        hash_save_eval(band.get(), ply, TB_WIN - 1);
+        const int r = pvs(band.get(), 0, 0, TB_WIN_MIN + 9, TB_WIN_MIN + 10, 1, ply, 1, 0);
+        EXPECT_EQ(r == TB_WIN - 1, probe_men == 0) << probe_men << ": " << r;
+        EXPECT_EQ(singular_candidate(8, BOUND_LOWER, 8, TB_WIN - 5), probe_men == 0) << probe_men;
+    }
+    tb_probe_men = saved;
 }
 
 // With only a king and a pawn against a queen, no null move or reverse futility, but the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "search/search_fixture.h"
+#include "search/syzygy.h"
 
 namespace {
 
@@ -104,6 +105,35 @@ TEST_F(TableTest, MateScoresAreStoredRelativeToTheNode) {
         ASSERT_TRUE(found(a, hit, 6));
         EXPECT_EQ(hit.score, s) << "a score that is no mate score changed";
     }
+}
+
+// Where the tables are probed, their wins and losses are kept as mates are: relative to the
+// node that stored them, so that an entry read at another ply says how far the result lies
+// from there; one read too far away stays at the band's edge. Without tables the band's
+// scores are stored as they are.
+TEST_F(TableTest, TablebaseScoresAreStoredRelativeToTheNode) {
+    struct tb_case_t {
+        int probe_men, score, save_ply, read_ply, stored, read;
+    } cases[] = {
+        {4, TB_WIN - 10, 4, 8, TB_WIN - 6, TB_WIN - 14},
+        {4, -(TB_WIN - 10), 4, 8, -(TB_WIN - 6), -(TB_WIN - 14)},
+        {4, TB_WIN - 10, 8, 2, TB_WIN - 2, TB_WIN - 4},
+        {4, TB_WIN_MIN + 3, 1, 100, TB_WIN_MIN + 4, TB_WIN_MIN},
+        {4, -(TB_WIN_MIN + 3), 1, 100, -(TB_WIN_MIN + 4), -TB_WIN_MIN},
+        {4, 29990, 4, 6, 29994, 29988},
+        {4, 29850, 4, 6, 29850, 29850},
+        {0, TB_WIN - 10, 4, 8, TB_WIN - 10, TB_WIN - 10},
+    };
+    const int saved = tb_probe_men;
+    for (const tb_case_t &c : cases) {
+        tb_probe_men = c.probe_men;
+        hash_hit_t hit;
+        hash_save(&a, c.save_ply, 0, c.score, 3, BOUND_EXACT);
+        EXPECT_EQ(entry_score(slot_data(a)), c.stored) << c.score << " at ply " << c.save_ply;
+        ASSERT_TRUE(found(a, hit, c.read_ply));
+        EXPECT_EQ(hit.score, c.read) << c.score << " read at ply " << c.read_ply;
+    }
+    tb_probe_men = saved;
 }
 
 TEST_F(TableTest, AgeWrapsAfter256Searches) {
