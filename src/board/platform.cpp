@@ -96,9 +96,10 @@ silenced_output_t silence_output() {
     std::fflush(stderr);
     const int null = _open("NUL", _O_WRONLY);
     if (null < 0) return {-1, -1};
+    // Only what was saved is shut: a stream that could not be restored stays open.
     silenced_output_t saved{_dup(1), _dup(2)};
-    _dup2(null, 1);
-    _dup2(null, 2);
+    if (saved.out >= 0) _dup2(null, 1);
+    if (saved.err >= 0) _dup2(null, 2);
     _close(null);
     return saved;
 }
@@ -303,11 +304,19 @@ bool standard_input_is_terminal() {
 silenced_output_t silence_output() {
     std::fflush(stdout);
     std::fflush(stderr);
-    const int null = open("/dev/null", O_WRONLY);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) return {-1, -1};
-    silenced_output_t saved{dup(STDOUT_FILENO), dup(STDERR_FILENO)};
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
+    // Only what was saved is shut: a stream that could not be restored (no descriptor left
+    // for its copy) stays open, and the library's words go through.
+    silenced_output_t saved{fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)};
+    if (saved.out >= 0 && dup2(null, STDOUT_FILENO) < 0) {
+        close(saved.out);
+        saved.out = -1;
+    }
+    if (saved.err >= 0 && dup2(null, STDERR_FILENO) < 0) {
+        close(saved.err);
+        saved.err = -1;
+    }
     close(null);
     return saved;
 }
