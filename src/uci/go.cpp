@@ -135,8 +135,10 @@ bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
     }
     if (started < max_threads)
         print("info string started %d of %d search threads; searching with %d\n", started, max_threads, started);
+    set_input_searching(true);
     watch_search(control);
     for (int i = 0; i < started; i++) threads[i].join();
+    set_input_searching(false);
     return control.quit;
 }
 
@@ -190,6 +192,9 @@ bool go_command(search_data_t *game, const char *args) {
     } else {
         print("bestmove %s\n", best_text);
     }
+    // The program ends: an "isready" that waited behind the search is answered first.
+    if (quit)
+        for (int n = isready_before_taken_quit(); n > 0; n--) print("readyok\n");
     si.max_threads = threads;
     return !quit;
 }

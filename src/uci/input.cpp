@@ -1,7 +1,9 @@
 #include "uci/input.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -14,9 +16,9 @@
 
 namespace {
 
-// Waiting lines live in one fixed arena as records: a header, then the text with its line
-// feed and a terminating zero, padded to 16 bytes. Lines are taken from the front, or
-// marked taken in the middle; the front part is reclaimed by moving the rest down.
+// Waiting lines live in one arena as records: a header, then the text with its line feed
+// and a terminating zero, padded to 16 bytes. Lines are taken from the front, or marked
+// taken in the middle; the front part is reclaimed by moving the rest down.
 enum line_kind_e : uint8_t { LINE_TEXT, LINE_OVERLONG, LINE_END };
 
 struct line_record_t {
@@ -27,6 +29,10 @@ struct line_record_t {
 };
 static_assert(sizeof(line_record_t) == 16);
 
+// The arena's first size. Between searches a full arena makes the reader wait: the command
+// loop takes lines as they come, and input that runs ahead stays in the pipe. During a
+// search nothing takes the lines but the search's own commands, so a full arena grows
+// instead: a "stop" behind a flood of other lines must still be read.
 constexpr size_t ARENA_SIZE = 1 << 20;
 // The longest line, in characters before its line feed: the command loop's buffer less its
 // line feed and terminator. A longer line is dropped whole.
@@ -38,11 +44,17 @@ constexpr size_t record_bytes(size_t text_size) {
 
 struct input_queue_t {
     std::mutex lock;
-    std::condition_variable changed;  // a line arrived, or room was made
+    std::condition_variable changed;  // a line arrived, room was made, or a search began
     size_t head = 0, tail = 0;        // the records lie in arena[head, tail)
+    // During a search: the records before this offset have been looked at by
+    // take_search_command, and none of them is one of its commands.
+    size_t scanned = 0;
+    bool searching = false;
+    uint64_t quit_seq = UINT64_MAX;  // the arrival number of the "quit" a search took
     std::atomic<uint64_t> arrivals{0};
     std::atomic<bool> ended{false};
-    alignas(16) char arena[ARENA_SIZE];
+    char *arena = nullptr;
+    size_t capacity = 0;
 
     line_record_t *at(size_t offset) { return reinterpret_cast<line_record_t *>(arena + offset); }
     char *text(line_record_t *r) { return reinterpret_cast<char *>(r + 1); }
@@ -53,18 +65,29 @@ struct input_queue_t {
 // program ends.
 input_queue_t *queue = nullptr;
 
+// Doubles the arena; false when the system has no memory for it.
+bool grow_arena(input_queue_t &q) {
+    void *larger = std::realloc(q.arena, q.capacity * 2);
+    if (!larger) return false;
+    q.arena = static_cast<char *>(larger);
+    q.capacity *= 2;
+    return true;
+}
+
 // Appends a record; the caller holds the lock, which is given up while there is no room.
 void push(std::unique_lock<std::mutex> &held, line_kind_e kind, const char *text, size_t len) {
     input_queue_t &q = *queue;
     const size_t need = record_bytes(len + 1);
     for (;;) {
-        if (q.tail + need <= ARENA_SIZE) break;
+        if (q.tail + need <= q.capacity) break;
         if (q.head > 0) {
             std::memmove(q.arena, q.arena + q.head, q.tail - q.head);
             q.tail -= q.head;
+            q.scanned = q.scanned > q.head ? q.scanned - q.head : 0;
             q.head = 0;
             continue;
         }
+        if (q.searching && grow_arena(q)) continue;
         q.changed.wait(held);
     }
     line_record_t *r = q.at(q.tail);
@@ -128,17 +151,20 @@ void reader_main() {
             notify_arrival();
             continue;
         }
-        // End of input or a read error: a last line without its line feed still counts.
+        // End of input or a read error: a last line without its line feed still counts. A
+        // terminal is read again after an end of input (Ctrl-D), but not after an error or
+        // once it has hung up (the console closed under a program that ignores the hang-up):
+        // those end the input as the end of a pipe does.
+        const bool ends = !terminal || n < 0 || !standard_input_is_terminal();
         std::unique_lock<std::mutex> held(queue->lock);
         if (len > 0 || overlong) finish_line(held, line, len, overlong);
-        if (!terminal) {
+        if (ends) {
             push(held, LINE_END, "", 0);
             queue->ended.store(true, std::memory_order_relaxed);
         }
         held.unlock();
         notify_arrival();
-        if (!terminal) return;
-        // A terminal can be read again after an end of input.
+        if (ends) return;
         sleep_ms(10);
     }
 }
@@ -153,7 +179,23 @@ bool begins_with(const char *text, const char *word) {
 void start_input_reader() {
     if (queue) return;
     queue = new input_queue_t;
+    queue->arena = static_cast<char *>(std::malloc(ARENA_SIZE));
+    queue->capacity = ARENA_SIZE;
+    if (!queue->arena) {
+        print("info string not enough memory to read input, exiting\n");
+        std::exit(1);
+    }
     std::thread(reader_main).detach();
+}
+
+void set_input_searching(bool searching) {
+    if (!queue) return;
+    {
+        std::lock_guard<std::mutex> held(queue->lock);
+        queue->searching = searching;
+        queue->scanned = queue->head;
+    }
+    queue->changed.notify_all();
 }
 
 bool input_reader_started() {
@@ -168,7 +210,7 @@ bool next_input_line(char *buffer) {
         for (;;) {
             while (q.head < q.tail && q.at(q.head)->taken) q.head = q.next(q.head);
             if (q.head < q.tail) break;
-            q.head = q.tail = 0;
+            q.head = q.tail = q.scanned = 0;
             q.changed.notify_all();
             q.changed.wait(held);
         }
@@ -195,7 +237,8 @@ search_command_e take_search_command(uint64_t designed_from) {
     if (!queue) return NO_SEARCH_COMMAND;
     input_queue_t &q = *queue;
     std::lock_guard<std::mutex> held(q.lock);
-    for (size_t at = q.head; at < q.tail; at = q.next(at)) {
+    // The records already looked at hold none of the commands: the look goes on after them.
+    for (size_t at = std::max(q.head, q.scanned); at < q.tail; at = q.next(at), q.scanned = at) {
         line_record_t *r = q.at(at);
         if (r->taken || r->kind == LINE_OVERLONG) continue;
         if (r->kind == LINE_END) break;
@@ -212,8 +255,22 @@ search_command_e take_search_command(uint64_t designed_from) {
             command = SEARCH_QUIT;
         if (command != NO_SEARCH_COMMAND) {
             r->taken = 1;
+            if (command == SEARCH_QUIT) q.quit_seq = r->seq;
             return command;
         }
     }
     return NO_SEARCH_COMMAND;
+}
+
+int isready_before_taken_quit() {
+    if (!queue) return 0;
+    input_queue_t &q = *queue;
+    std::lock_guard<std::mutex> held(q.lock);
+    int n = 0;
+    for (size_t at = q.head; at < q.tail; at = q.next(at)) {
+        line_record_t *r = q.at(at);
+        if (r->seq >= q.quit_seq) break;
+        if (!r->taken && r->kind == LINE_TEXT && begins_with(q.text(r), "isready")) n++;
+    }
+    return n;
 }

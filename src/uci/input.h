@@ -22,7 +22,16 @@ bool input_ended();
 
 enum search_command_e { NO_SEARCH_COMMAND, SEARCH_STOP, SEARCH_PONDERHIT, SEARCH_ISREADY, SEARCH_QUIT };
 
+// Tells the reader whether a search runs. Meanwhile nothing takes the waiting lines but the
+// search's own commands, so they are held however many arrive, and the look for those
+// commands starts anew at every search.
+void set_input_searching(bool searching);
+
 // Takes the first waiting line that a running search answers: "stop" or "ponderhit", or
 // "isready" or "quit" among the lines that arrived as line designed_from or later. The
 // look stops at a waiting go line, since what follows it belongs to that search.
 search_command_e take_search_command(uint64_t designed_from);
+
+// How many "isready" lines wait, untaken, before the "quit" a search took: each is answered
+// before the program ends, as every "isready" read is.
+int isready_before_taken_quit();

@@ -91,8 +91,10 @@ search_control_t start_control(const go_request_t &go, bool listen, const time_b
     c.pondering = go.ponder;
     c.waits_for_stop = !ends_by_itself(go);
     // Lines that were already waiting when the search began (a script sent in one piece)
-    // keep their designed commands for after the answer, as they were always read.
-    c.designed_from = input_arrivals();
+    // keep their designed commands for after the answer, as they were always read. An
+    // infinite or ponder search has no answer of its own to wait for: every "isready" and
+    // "quit" it finds is answered at once, however it arrived.
+    c.designed_from = go.infinite || go.ponder ? 0 : input_arrivals();
     c.hard_limit_depth = limits.hard_limit_depth;
     c.answer_after = go.hold_answer ? answer_delay(limits.time_checkpoints) : 0;
     return c;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,59 @@ TEST(Analysis, GoInfiniteWaitsForStopAndAnswersIsreadyMeanwhile) {
         const std::string line = output.substr(at, output.find('\n', at) - at);
         EXPECT_TRUE(legal_line(fen, pv_of(line))) << line;
     }
+    s.engine.send("quit\n");
+    EXPECT_EQ(s.engine.wait_exit(), 0);
+}
+
+// A search that waits for "stop" answers every "isready" and "quit" at once, also those
+// sent in one piece with its go line (a front end's first lines often come so).
+TEST(Analysis, IsreadyAndQuitSentWithGoInfiniteAreAnsweredAtOnce) {
+    {
+        engine_session_t s;
+        s.engine.send("position startpos\ngo infinite\nisready\n");
+        EXPECT_EQ(s.next("readyok", 2000), "readyok") << "isready waited for the end of go infinite";
+        EXPECT_EQ(s.next("bestmove", 300), "") << "isready ended the search";
+        s.engine.send("stop\nquit\n");
+        EXPECT_NE(s.next("bestmove", 2000), "");
+        EXPECT_EQ(s.engine.wait_exit(), 0);
+    }
+    engine_session_t s;
+    s.engine.send("go infinite\nquit\n");
+    EXPECT_EQ(s.engine.wait_exit(3000), 0) << "quit waited for the end of go infinite";
+    EXPECT_NE(s.engine.read_all().find("\nbestmove "), std::string::npos);
+}
+
+// Every "isready" read is answered before the program ends: one that waits behind a search
+// (it came with the go line, so it waits for the answer) is answered when a "quit" sent
+// later ends that search and the program.
+TEST(Analysis, IsreadyBehindASearchIsAnsweredWhenQuitEndsIt) {
+    engine_session_t s;
+    s.engine.send("go depth 40\nisready\n");
+    ASSERT_NE(s.next("info depth 3"), "");
+    s.engine.send("quit\n");
+    EXPECT_EQ(s.engine.wait_exit(5000), 0);
+    const std::vector<std::string> lines = lines_of(s.engine.read_all());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove ", 0), 0u);
+    EXPECT_EQ(lines.back(), "readyok");
+}
+
+// A flood of lines during a search (more than the input's first megabyte) neither stops
+// the reader nor hides a "stop" behind it; the lines then run, in order, after the answer.
+TEST(Analysis, StopBehindAFloodOfLinesEndsTheSearch) {
+    engine_session_t s;
+    s.engine.send("go infinite\n");
+    ASSERT_NE(s.next("info depth 3"), "");
+    std::string flood;
+    while (flood.size() < (3u << 20)) flood += "an unknown line, ignored\n";
+    std::thread writer([&] { s.engine.send(flood + "stop\nposition startpos moves e2e4\ngo depth 1\n"); });
+    const std::string answer = s.next("bestmove", 20000);
+    if (answer.empty()) kill(s.engine.pid(), SIGKILL);  // lets the writer end
+    writer.join();
+    ASSERT_NE(answer, "") << "the stop behind the flood was never read";
+    EXPECT_TRUE(legal_in(START_FEN, answer.substr(9))) << answer;
+    const std::string second = s.next("bestmove", 20000);
+    EXPECT_TRUE(legal_in(START_FEN + " moves e2e4", second.substr(9))) << second;
     s.engine.send("quit\n");
     EXPECT_EQ(s.engine.wait_exit(), 0);
 }

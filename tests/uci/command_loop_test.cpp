@@ -143,6 +143,17 @@ TEST(CommandLoop, ReadsOnAfterAnEndOfInputOnATerminal) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+// A terminal that hangs up under an engine that lives on (started with the hang-up ignored,
+// as nohup starts it) is an end of input: the engine ends rather than read it for ever.
+TEST(CommandLoop, EndsWhenItsTerminalHangsUp) {
+    terminal_engine_t engine(true);
+    ASSERT_TRUE(engine.started());
+    engine.type("isready\n");
+    EXPECT_NE(engine.read_until("readyok"), "");
+    engine.hang_up();
+    EXPECT_EQ(engine.wait_exit(5000), 0) << "the engine went on reading a terminal that had hung up";
+}
+
 TEST(CommandLoop, LastLineWithoutLineFeedIsRead) {
     engine_process_t engine;
     engine.send("isready\nquit");
