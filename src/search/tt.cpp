@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "board/platform.h"
 #include "board/print.h"
@@ -26,16 +27,23 @@ void write(hash_entry_t &slot, uint64_t key, uint64_t data) {
     store_word(slot.key_xor, data ^ key);
 }
 
-// The table's memory is made ready on as many helpers as the search has threads.
+// A used table is cleared on as many helpers as the search has threads.
 int fill_helpers() {
     return std::max(1, shared_search_info.max_threads);
+}
+
+// Fresh memory is committed on every core: at start-up the first search comes within
+// milliseconds, and every page it finds uncommitted it would fault in itself, beside the
+// helpers (a fresh process's first search took up to ten times as long as its second).
+int commit_helpers() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace
 
 hash_entry_t *alloc_hash_memory(uint64_t size) {
     void *table = map_table_memory(size);
-    touch_table_memory(table, size, fill_helpers());
+    touch_table_memory(table, size, commit_helpers());
     return static_cast<hash_entry_t *>(table);
 }
 
