@@ -6,6 +6,8 @@
 # the Linux engine does. Legal moves come from the Linux engine's divide.
 #   usage: tests/build/windows_engine.sh MARLET_EXE LINUX_MARLET README SUITE_EPD [TABLES POSITIONS]
 set -euo pipefail
+# A step that fails without a word of its own (Wine itself, under load) still names itself.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with status $?" >&2' ERR
 exe=$1
 linux=$2
 readme=$3
