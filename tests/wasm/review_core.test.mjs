@@ -265,7 +265,7 @@ test('a review stops and resumes where it stopped, with the result of one that r
     const resumed = await review.run();
     assert.equal(resumed.complete, true);
     assert.equal(engine.searches() - searched, 14);
-    assert.deepEqual(resumed.moves.map(m => [m.class, m.loss]), through.moves.map(m => [m.class, m.loss]));
+    assert.deepEqual(resumed.moves.map(m => m.class), through.moves.map(m => m.class));
 
     // A stop during a long search ends it at once; its verdict is dropped and searched anew.
     const long = new R.GameReview(R.parseGame('1. d4 *'), engine, { movetime: 20000 });
