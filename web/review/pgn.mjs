@@ -145,7 +145,7 @@ function splitGames(tokens) {
   let current = null, inMoves = false;
   for (const t of tokens) {
     if (!current || (t.type === 'tag' && inMoves) || current.ended) {
-      if (current && current.ended && t.type !== 'tag' && t.type !== 'san' && t.type !== 'number' && t.type !== 'result') {
+      if (current && current.ended && t.type === 'comment') {
         current.tokens.push(t);  // a comment or more after the result belongs to its game
         continue;
       }
