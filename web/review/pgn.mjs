@@ -74,6 +74,18 @@ function tokenize(text) {
   let i = 0;
   const n = text.length;
   const lineStart = at => at === 0 || text[at - 1] === '\n';
+  // Where the next line of tags begins after `at` (the text's end without one); the scan
+  // only moves forward, so each part of the text is searched once.
+  const tagLine = /\n[ \t]*\[[A-Za-z0-9_]+[ \t]+"/g;
+  let nextTags = -1;
+  const nextTagsAfter = at => {
+    if (nextTags < at) {
+      tagLine.lastIndex = at;
+      const m = tagLine.exec(text);
+      nextTags = m ? m.index : n;
+    }
+    return nextTags;
+  };
   while (i < n) {
     const c = text[i];
     if (c === ' ' || c === '\t' || c === '\r' || c === '\n' || c === '\f' || c === '\v' || c === '\uFEFF') {
@@ -95,13 +107,10 @@ function tokenize(text) {
       // A comment that is not closed before the tags of another game ends in error there,
       // so that the games after it are still read.
       const close = text.indexOf('}', i + 1);
-      const nextTags = /\n[ \t]*\[[A-Za-z0-9_]+[ \t]+"/g;
-      nextTags.lastIndex = i;
-      const tags = nextTags.exec(text);
-      if (close < 0 || (tags && tags.index < close)) {
-        const end = tags ? tags.index : n;
+      const tags = nextTagsAfter(i);
+      if (close < 0 || tags < close) {
         tokens.push({ type: 'bad', text: 'a comment "{" that is not closed', at: i });
-        i = end;
+        i = tags;
       } else {
         tokens.push({ type: 'comment', text: text.slice(i + 1, close).trim(), at: i });
         i = close + 1;
@@ -211,17 +220,17 @@ function readGame(tokens, number) {
         case 'number':
           break;
         case 'san': {
-          const turn = chess.turn();
-          const numberNow = Number(chess.fen().split(' ')[5]);
+          const [, turn, , , , fullmove] = (line.moves.length ? last().fen : line.startFen).split(' ');
+          const numberNow = Number(fullmove);
           const text = `${numberNow}${turn === 'w' ? '.' : '...'} ${t.text}`;
-          if (chess.isCheckmate() || chess.isStalemate())
-            fail(`${text} comes after the end of the game (${chess.isCheckmate() ? 'checkmate' : 'stalemate'})`, text);
           let played = null;
           try {
             played = chess.move(t.text.replace(/^0-0-0/, 'O-O-O').replace(/^0-0/, 'O-O'), { strict: false });
           } catch {
             played = null;
           }
+          if (!played && (chess.isCheckmate() || chess.isStalemate()))
+            fail(`${text} comes after the end of the game (${chess.isCheckmate() ? 'checkmate' : 'stalemate'})`, text);
           if (!played) fail(`${text}${nested ? ' (in a variation)' : ''} is not a legal move in its position`, text);
           line.moves.push({
             san: played.san, from: played.from, to: played.to, promotion: played.promotion,
