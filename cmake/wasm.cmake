@@ -33,12 +33,24 @@ target_link_options(marlet PRIVATE ${MARLET_WASM_FLAGS}
   -Wno-pthreads-mem-growth)
 
 set(MARLET_PACKAGE_FILES package.json README.md engine-worker.js index.js cli.js example.js)
+# The console program of game reviews, and the lock of the package's dependencies (which
+# the tests install into the build folder; npm pack leaves it out).
+list(APPEND MARLET_PACKAGE_FILES review-cli.mjs package-lock.json)
 set(MARLET_PACKAGE_OUTPUTS)
 foreach(file ${MARLET_PACKAGE_FILES})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
                      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/wasm/${file} ${CMAKE_BINARY_DIR}/${file}
                      DEPENDS ${CMAKE_SOURCE_DIR}/wasm/${file})
   list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
+endforeach()
+# The review's core, plain ES modules shared with the page, from web/review/.
+file(GLOB MARLET_REVIEW_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/review/*.mjs)
+foreach(source ${MARLET_REVIEW_MODULES})
+  get_filename_component(file ${source} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/review/${file}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/review/${file}
+                     DEPENDS ${source})
+  list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/review/${file})
 endforeach()
 add_custom_target(wasm_package ALL DEPENDS ${MARLET_PACKAGE_OUTPUTS})
 add_dependencies(marlet wasm_package)

@@ -1,0 +1,291 @@
+// The game review's core (web/review/) under Node: the PGN model (an online site's game
+// through it and back, what it keeps that chess.js drops, games that cannot be read), the
+// evaluation model and the classes, the annotation and its replacement by a re-review, and
+// the driver with the native engine (the known blunders of a short game, each distinct
+// position searched once, the engine's odds those of the model, stop and resume).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { ROOT, NATIVE } from './session.mjs';
+
+const R = await import(path.join(ROOT, 'web/review/index.mjs'));
+const { Chess } = createRequire(path.join(ROOT, 'web/package.json'))('chess.js');
+const fixture = name => readFileSync(path.join(ROOT, 'tests/data/review', name), 'utf8');
+
+// A game with two known blunders: 3... Nf6 lets White mate at once, 4. Nc3 misses the mate
+// and leaves the queen; the knights' walk at the end repeats the position after 5... Nf4.
+const BLUNDERS = '1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Nc3 Nxh5 5. Nf3 Nf4 6. Ng1 Ng6 7. Nf3 Nf4 0-1';
+
+// The native engine behind the core's UciEngine; sent holds every line sent to it.
+function nativeEngine() {
+  const proc = spawn(NATIVE, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const sent = [];
+  const engine = new R.UciEngine(line => { sent.push(line); proc.stdin.write(line + '\n'); });
+  let rest = '';
+  proc.stdout.setEncoding('latin1');
+  proc.stdout.on('data', text => {
+    const lines = (rest + text).split('\n');
+    rest = lines.pop();
+    for (const l of lines) engine.receive(l);
+  });
+  const exited = new Promise(resolve => proc.on('exit', resolve));
+  proc.on('exit', (code, signal) => engine.fail(new Error(`the engine ended (${signal || 'status ' + code})`)));
+  proc.stdin.on('error', () => {});
+  engine.sent = sent;
+  engine.searches = () => sent.filter(l => l.startsWith('go ')).length;
+  engine.close = () => { engine.quit(); proc.stdin.end(); return exited; };
+  engine.kill = () => proc.kill();
+  return engine;
+}
+
+const classes = result => result.moves.filter(m => m.class).map(m => `${R.moveText(m.move)} ${m.class}`);
+
+test('an online game goes through the PGN model and back with nothing lost', () => {
+  const text = fixture('online_game.pgn');
+  const [entry, ...more] = R.parsePgn(text);
+  assert.equal(more.length, 0);
+  const game = entry.game;
+  assert.ok(game, entry.error?.message);
+  assert.deepEqual(game.tags.map(([n]) => n), ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result', 'UTCDate',
+    'UTCTime', 'WhiteElo', 'BlackElo', 'WhiteRatingDiff', 'BlackRatingDiff', 'Variant', 'TimeControl', 'ECO', 'Opening',
+    'Termination', 'Annotator']);
+  for (const [name, value] of [['Site', 'https://lichess.org/x7Kp2QaZ'], ['WhiteElo', '1874'], ['TimeControl', '180+2'], ['Result', '0-1']])
+    assert.equal(R.getTag(game, name), value);
+  assert.equal(game.result, '0-1');
+  assert.deepEqual(game.comments, ['Arena of the chess club']);
+  assert.equal(game.moves.length, 30);
+  assert.ok(game.moves.every(m => /^(.* )?\[%clk \d:\d\d:\d\d\]$/.test(m.comments.join())), 'a move without its clock');
+  const at = text => game.moves.find(m => R.moveText(m) === text);
+  assert.deepEqual(at('4... Nf6').nags, [1]);
+  assert.deepEqual(at('7. Nc3').nags, [6]);
+  assert.deepEqual(at('14. Qe2').nags, [4]);
+  assert.deepEqual(at('7. Nc3').comments, ['The Moller Attack, sharper than 7. Bd2. [%clk 0:02:49]']);
+  const [variation] = at('9. d5').variations;
+  assert.deepEqual(variation.moves.map(R.moveText), ['9. bxc3', '9... d5', '10. Ba3']);
+  assert.deepEqual(variation.moves[1].variations[0].moves.map(R.moveText), ['9... Nxc3', '10. Qb3']);
+
+  const written = R.writeGame(game);
+  assert.deepEqual(R.parseGame(written), game);
+  assert.equal(R.writeGame(R.parseGame(written)), written);
+  // A front end that reads it with chess.js finds the same tags and moves.
+  const chess = new Chess();
+  chess.loadPgn(written);
+  assert.deepEqual(chess.getHeaders(), Object.fromEntries(game.tags));
+  assert.deepEqual(chess.history(), game.moves.map(m => m.san));
+});
+
+test('the PGN model keeps what it reads and writes it in standard form', () => {
+  const cases = [
+    // [what it shows, text read, text written]
+    ['two comments on a move, one after a variation, a rest-of-line comment',
+      '1. e4 {a} {b} (1. d4 {c}) e5 ; d\n2. Nf3 (2. f4 exf4) {e} *',
+      '1. e4 {a} {b} (1. d4 {c}) 1... e5 {d} 2. Nf3 {e} (2. f4 exf4) *'],
+    ['a comment before the first move of the game and of a variation',
+      '{start} 1. e4 ({other} 1. d4) 1... c5 *', '{start} 1. e4 ({other} 1. d4) 1... c5 *'],
+    ['suffixes and NAGs: the first of 1 to 6 as a suffix, the rest as $n',
+      '1. e4 $1 $14 e5!? 2. Nf3 ?? $6 *', '1. e4! $14 e5!? 2. Nf3?? $6 *'],
+    ['a set-up position with Black to move, its counters kept',
+      '[SetUp "1"]\n[FEN "4k3/8/8/8/8/8/4P3/4K3 b - - 3 40"]\n\n40... Kd7 41. e4 *',
+      '[SetUp "1"]\n[FEN "4k3/8/8/8/8/8/4P3/4K3 b - - 3 40"]\n\n40... Kd7 41. e4 *'],
+    ['castling written with zeros, moves without numbers, a loose move text, no result',
+      'e4 e5 Nf3 Nc6 Bc4 Bc5 0-0 Nf6', '1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 *'],
+    ['escaped quotes and backslashes in a tag; a comment holding a brace',
+      '[Event "The \\"Open\\" \\\\ 2024"]\n\n1. e4 ;a } b\n1-0',
+      '[Event "The \\"Open\\" \\\\ 2024"]\n\n1. e4 ;a } b\n1-0'],
+    ['the result tag stands in for a missing marker',
+      '[Result "1/2-1/2"]\n\n1. e4 e5', '[Result "1/2-1/2"]\n\n1. e4 e5 1/2-1/2'],
+  ];
+  for (const [what, input, output] of cases) {
+    const written = R.writeGame(R.parseGame(input));
+    assert.equal(written, output + '\n', what);
+    assert.equal(R.writeGame(R.parseGame(written)), written, what);
+  }
+  // Long movetext is wrapped between tokens, a move number beside its move.
+  const long = R.writeGame(R.parseGame(fixture('online_game.pgn')));
+  assert.ok(long.split('\n').every(l => l.length <= 80 && !/\d\.$/.test(l)), long);
+});
+
+test('a game that cannot be read is named with its number and move, and the games around it are still read', () => {
+  const good = '[Event "good"]\n\n1. e4 e5 2. Nf3 *\n';
+  const cases = [
+    ['1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Bxf7 *', 'game 2: 4. Bxf7 is not a legal move in its position', '4. Bxf7'],
+    ['1. e4 e5 2. Nf3 (2. Nc3 Nc6 3. Ke3) Nc6 *', 'game 2: 3. Ke3 (in a variation) is not a legal move in its position', '3. Ke3'],
+    ['[SetUp "1"]\n[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n1. e4 *', 'game 2: its FEN "8/8/8/8/8/8/8/8 w - - 0 1" is no position that can be played from: missing white king', null],
+    ['[FEN "R3k3/8/8/8/8/8/8/4K3 w - - 0 1"]\n\n1. Ra7 *', 'game 2: its FEN "R3k3/8/8/8/8/8/8/4K3 w - - 0 1" is no position that can be played from: the side not to move is in check', null],
+    ['1. e4 e5 2. Nf3 @@ 2... Nc6 *', 'game 2: cannot read "@@" after 2. Nf3', null],
+    ['1. e4 e5 2. Nf3 {never closed 2... Nc6 *', 'game 2: cannot read "a comment "{" that is not closed" after 2. Nf3', null],
+    ['1. e4 (1. d4 d5 *', 'game 2: the variation after 1... d5 is not closed before the result *', null],
+    ['$1 1. e4 *', 'game 2: a move annotation "$1" before its first move, where no move is', null],
+    ['1. f3 e5 2. g4 Qh4# 3. a3 *', 'game 2: 3. a3 comes after the end of the game (checkmate)', '3. a3'],
+    ['hello world', 'game 2: 1. hello is not a legal move in its position', '1. hello'],
+  ];
+  for (const [bad, message, move] of cases) {
+    const entries = R.parsePgn(`${good}\n${bad}\n\n${good}`);
+    assert.equal(entries.length, 3, message);
+    assert.ok(entries[0].game && entries[2].game, message);
+    assert.equal(R.writeGame(entries[2].game), R.writeGame(entries[0].game));
+    assert.ok(entries[1].error instanceof R.PgnError, message);
+    assert.equal(entries[1].error.message, message);
+    assert.equal(entries[1].error.game, 2);
+    assert.equal(entries[1].error.move, move);
+  }
+  assert.deepEqual(R.parsePgn('  \n'), []);
+  assert.throws(() => R.parseGame(''), /there is no game in this text/);
+});
+
+test('expected scores, the [%eval] texts and the classes of losses', () => {
+  // The model's odds: as the engine's README gives them.
+  assert.deepEqual(R.wdlOf(150, 78), [713, 234, 53]);
+  assert.deepEqual(R.wdlOf(150, 10), [237, 753, 10]);
+  assert.equal(R.materialOf(R.START_FEN), 78);
+  const expected = [
+    [{ mate: 3 }, null, 1], [{ mate: -2 }, null, 0], [{ mate: 0 }, null, 0],
+    [{ cp: 40 }, [500, 300, 200], 0.65], [{ cp: 150 }, null, (713 + 234 / 2) / 1000],
+  ];
+  for (const [score, wdl, value] of expected) assert.equal(R.expectedScore(score, wdl, R.START_FEN), value, JSON.stringify(score));
+  const texts = [
+    [{ turn: 'w', score: { cp: 35 } }, '0.35'], [{ turn: 'b', score: { cp: 35 } }, '-0.35'],
+    [{ turn: 'b', score: { cp: 0 } }, '0.00'], [{ turn: 'w', score: { cp: -120 } }, '-1.20'],
+    [{ turn: 'w', score: { mate: 3 } }, '#3'], [{ turn: 'b', score: { mate: 3 } }, '#-3'],
+    [{ turn: 'b', score: { mate: -1 } }, '#1'], [{ turn: 'w', terminal: 'checkmate' }, '#0'],
+    [{ turn: 'b', terminal: 'stalemate' }, '0.00'],
+  ];
+  for (const [evaluation, text] of texts) assert.equal(R.evalText(evaluation), text, JSON.stringify(evaluation));
+  const { inaccuracy, mistake, blunder } = R.THRESHOLDS;
+  const losses = [[0, null], [inaccuracy - 1e-9, null], [inaccuracy, 'inaccuracy'], [mistake - 1e-9, 'inaccuracy'],
+    [mistake, 'mistake'], [blunder - 1e-9, 'mistake'], [blunder, 'blunder'], [1, 'blunder']];
+  for (const [loss, cls] of losses) assert.equal(R.classOf(loss), cls, String(loss));
+  assert.deepEqual(Object.values(R.CLASSES).map(c => [c.nag, c.glyph]), [[6, '?!'], [2, '?'], [4, '??']]);
+});
+
+// Evaluations made by hand: White's expected score of each position, the engine's move.
+function handEvaluations(game, whites, bests) {
+  return R.gamePositions(game).map((p, i) => ({
+    key: p.key, fen: p.fen, turn: p.fen.split(' ')[1], terminal: null, score: { cp: 0 }, wdl: null,
+    whiteExpected: whites[i], best: bests[i], pv: bests[i] ? [bests[i]] : [], depth: 1, nodes: 1, ms: 0,
+  }));
+}
+
+test('losses are the mover\'s, the engine\'s own move loses nothing, and a re-review replaces only its own annotations', () => {
+  const text = '[Event "club"]\n\n1. e4 {[%clk 0:05:00] a good start} 1... e5?! {a human\'s doubt} ' +
+    '(1... d5 2. exd5) (1... c5 {the Sicilian}) 2. Nf3 Nc6 *';
+  const game = R.parseGame(text);
+  const original = R.writeGame(game);
+  // 1. e4 drops White from 0.5 to 0.3 but is the engine's move: no loss; 1... e5 lets
+  // White up to 0.85 (a loss of 0.55 for Black), 2. Nf3 gains (no loss), 2... Nc6 loses
+  // 0.12 for Black.
+  const first = R.classifyMoves(game, handEvaluations(game, [0.5, 0.3, 0.85, 0.88, 1], ['e2e4', 'c7c5', 'd2d4', 'g8f6', null]));
+  assert.deepEqual(first.map(m => [m.loss.toFixed(2), m.class]),
+    [['0.00', null], ['0.55', 'blunder'], ['0.00', null], ['0.12', 'inaccuracy']]);
+  assert.deepEqual(first.map(m => m.best?.san), ['e4', 'c5', 'd4', 'Nf6']);
+  assert.deepEqual(R.summarize(first), {
+    white: { moves: 2, inaccuracy: 0, mistake: 0, blunder: 0, averageLoss: 0 },
+    black: { moves: 2, inaccuracy: 1, mistake: 0, blunder: 1, averageLoss: (first[1].loss + first[3].loss) / 2 },
+  });
+  R.annotateGame(game, first);
+  const once = R.writeGame(game);
+  assert.equal(once, '[Event "club"]\n\n' +
+    '1. e4 {[%eval 0.00] [%clk 0:05:00] a good start} 1... e5?! $4\n' +
+    '{[%eval 0.00] Blunder. c5 was best. a human\'s doubt} (1... d5 2. exd5) (1... c5\n' +
+    '{the Sicilian}) (1... c5) 2. Nf3 {[%eval 0.00]} 2... Nc6?!\n' +
+    '{[%eval 0.00] Inaccuracy. Nf6 was best.} (2... Nf6) *\n');
+  // A second review with other verdicts: only the review's own parts change.
+  const second = R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.55, 0.55, 0.55], ['d2d4', 'c7c5', 'g1f3', 'b8c6', null]));
+  R.annotateGame(game, second);
+  assert.equal(R.writeGame(game), '[Event "club"]\n\n' +
+    '1. e4 {[%eval 0.00] [%clk 0:05:00] a good start} 1... e5?!\n' +
+    '{[%eval 0.00] a human\'s doubt} (1... d5 2. exd5) (1... c5 {the Sicilian}) 2. Nf3\n' +
+    '{[%eval 0.00]} 2... Nc6 {[%eval 0.00]} *\n');
+  R.annotateGame(game, first);
+  assert.equal(R.writeGame(game), once);
+  assert.equal(R.writeGame(R.clearReview(R.parseGame(once))), original);
+});
+
+test('a review with the native engine marks the known blunders with the better move, and searches each distinct position once', async () => {
+  const engine = nativeEngine();
+  try {
+    await engine.start();
+    assert.ok(engine.sent.includes('setoption name UCI_ShowWDL value true'));
+    const game = R.parseGame(BLUNDERS);
+    const progress = [];
+    const result = await R.reviewGame(game, engine, { depth: 8, onProgress: p => progress.push(p) });
+    assert.equal(result.complete, true);
+    assert.deepEqual(classes(result).filter(c => c.endsWith('blunder')), ['3... Nf6 blunder', '4. Nc3 blunder']);
+    const missed = result.moves.find(m => R.moveText(m.move) === '4. Nc3');
+    assert.deepEqual(missed.best.line, ['Qxf7#']);
+    assert.equal(missed.loss, 1);
+    assert.notEqual(result.moves.find(m => R.moveText(m.move) === '3... Nf6').best.san, 'Nf6');
+    assert.equal(result.summary.white.blunder, 1);
+    assert.equal(result.summary.black.blunder, 1);
+    // 15 positions, the one after 7... Nf4 the one after 5... Nf4 again.
+    const positions = R.gamePositions(game);
+    assert.equal(positions.length, 15);
+    assert.equal(new Set(positions.map(p => p.key)).size, 14);
+    assert.equal(engine.searches(), 14);
+    assert.equal(result.evaluations[14], result.evaluations[10]);
+    assert.deepEqual(progress.at(-1), { ...progress.at(-1), done: 14, total: 14, remainingMs: 0 });
+    assert.ok(progress.every((p, i) => i === 0 || p.done >= progress[i - 1].done));
+    // The engine's odds are those of the model for its score and the material on the board.
+    for (const e of result.evaluations.filter(e => e.score?.cp !== undefined))
+      assert.deepEqual(e.wdl, R.wdlOf(e.score.cp, R.materialOf(e.fen)), e.fen);
+    // The annotated game: an [%eval] on every move, the NAGs, the mate as the better line.
+    R.annotateGame(game, result.moves);
+    const text = R.writeGame(game).replace(/\s+/g, ' ');
+    assert.equal(text.match(/\[%eval /g).length, 14);
+    assert.match(text, /3\.\.\. Nf6\?\? \{\[%eval #1\] Blunder\. \S+ was best\.\} \(3\.\.\. /);
+    assert.match(text, /4\. Nc3\?\? \{\[%eval -\d+\.\d\d\] Blunder\. Qxf7# was best\.\} \(4\. Qxf7#\)/);
+    // A second review of the same game from the same cache searches nothing.
+    const before = engine.searches();
+    const cache = new Map();
+    await R.reviewGame(R.parseGame(BLUNDERS), engine, { depth: 8, cache });
+    await R.reviewGame(R.parseGame(BLUNDERS), engine, { depth: 8, cache, newGame: false });
+    assert.equal(engine.searches(), before + 14);
+  } finally {
+    await engine.close();
+  }
+});
+
+test('a review stops and resumes where it stopped, with the result of one that ran through', async () => {
+  const engine = nativeEngine();
+  try {
+    await engine.start();
+    const through = await R.reviewGame(R.parseGame(BLUNDERS), engine, { depth: 8 });
+    const searched = engine.searches();
+    let stops = 0;
+    const review = new R.GameReview(R.parseGame(BLUNDERS), engine, {
+      depth: 8, onProgress: p => { if (p.done === 5 && !stops++) review.stop(); },
+    });
+    const stopped = await review.run();
+    assert.equal(stopped.complete, false);
+    assert.equal(stopped.moves, null);
+    assert.equal(stopped.evaluations.filter(Boolean).length, 5);
+    const resumed = await review.run();
+    assert.equal(resumed.complete, true);
+    assert.equal(engine.searches() - searched, 14);
+    assert.deepEqual(resumed.moves.map(m => m.class), through.moves.map(m => m.class));
+
+    // A stop during a long search ends it at once; its verdict is dropped and searched anew.
+    const long = new R.GameReview(R.parseGame('1. d4 *'), engine, { movetime: 20000 });
+    const running = long.run();
+    await new Promise(resolve => setTimeout(resolve, 200));
+    const t0 = performance.now();
+    long.stop();
+    const result = await running;
+    assert.ok(performance.now() - t0 < 2000, 'the stop took ' + (performance.now() - t0) + ' ms');
+    assert.equal(result.complete, false);
+    assert.equal(long.done, 0);
+  } finally {
+    await engine.close();
+  }
+});
+
+test('an engine that ends fails the review instead of stalling it', async () => {
+  const engine = nativeEngine();
+  await engine.start();
+  const review = R.reviewGame(R.parseGame(BLUNDERS), engine, { movetime: 20000 });
+  setTimeout(() => engine.kill(), 100);
+  await assert.rejects(review, /^Error: the engine ended \(SIGTERM\)$/);
+});

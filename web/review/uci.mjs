@@ -1,0 +1,153 @@
+// Any UCI engine behind a small interface: the host gives a function that sends one line to
+// the engine, and hands every line the engine prints to receive(). The same class serves a
+// Web Worker, a Node worker thread and an engine process:
+//
+//   const engine = new UciEngine(line => worker.postMessage(line));
+//   worker.onmessage = event => engine.receive(event.data);
+//   await engine.start();
+//   const { bestmove, info } = await engine.search('position startpos', 'go depth 12');
+//
+// One search at a time; stop() ends the running one early (its promise then resolves with
+// stopped: true). fail(error) tells it the engine is gone: whatever waits is rejected.
+
+// An info line's fields: depth, seldepth, multipv, score ({ cp } or { mate }, the side to
+// move's), bound ('lower' or 'upper' when the score is one), wdl ([W, D, L] per mille),
+// nodes, nps, time, tbhits, pv (moves in coordinate notation), string.
+export function parseInfo(line) {
+  const t = line.trim().split(/\s+/);
+  const info = {};
+  for (let i = 1; i < t.length; i++) {
+    const w = t[i];
+    if (w === 'pv') {
+      info.pv = t.slice(i + 1);
+      break;
+    } else if (w === 'string') {
+      info.string = t.slice(i + 1).join(' ');
+      break;
+    } else if (w === 'score') {
+      const kind = t[i + 1], value = Number(t[i + 2]);
+      if ((kind === 'cp' || kind === 'mate') && Number.isFinite(value)) info.score = { [kind]: value };
+      i += 2;
+    } else if (w === 'lowerbound' || w === 'upperbound') {
+      info.bound = w.slice(0, 5);
+    } else if (w === 'wdl') {
+      const wdl = t.slice(i + 1, i + 4).map(Number);
+      if (wdl.length === 3 && wdl.every(Number.isFinite)) info.wdl = wdl;
+      i += 3;
+    } else if (['depth', 'seldepth', 'multipv', 'nodes', 'nps', 'time', 'tbhits', 'hashfull'].includes(w)) {
+      info[w] = Number(t[++i]);
+    }
+  }
+  return info;
+}
+
+export class UciEngine {
+  constructor(send) {
+    this.sendLine = send;
+    this.name = '';
+    this.offered = new Map();  // option name -> its uci line's rest ('type spin default 1 ...')
+    this.waiting = [];         // { test, resolve, reject }
+    this.running = null;       // the running search: { onInfo, info, resolve, stopped }
+    this.failed = null;
+  }
+
+  send(line) {
+    if (this.failed) throw this.failed;
+    this.sendLine(line);
+  }
+
+  // Every line the engine prints, in order.
+  receive(line) {
+    line = String(line).replace(/\r$/, '');
+    if (line.startsWith('id name ')) this.name = line.slice(8).trim();
+    const option = /^option name (.+?) type (.*)$/.exec(line);
+    if (option) this.offered.set(option[1], option[2]);
+    const s = this.running;
+    if (s) {
+      if (line.startsWith('info ')) {
+        const info = parseInfo(line);
+        if (info.score && (info.multipv || 1) === 1) {
+          s.info = info;
+          s.onInfo(info);
+        }
+      } else if (line.startsWith('bestmove')) {
+        const [, move, , ponder] = line.trim().split(/\s+/);
+        this.running = null;
+        s.resolve({ bestmove: move && move !== '(none)' ? move : null, ponder: ponder || null, info: s.info, stopped: s.stopped });
+      }
+    }
+    for (const w of this.waiting.slice()) {
+      if (w.test(line)) {
+        this.waiting.splice(this.waiting.indexOf(w), 1);
+        w.resolve(line);
+      }
+    }
+  }
+
+  // The engine has ended or cannot be reached: what waits for it fails with `error`.
+  fail(error) {
+    if (this.failed) return;
+    this.failed = error instanceof Error ? error : new Error(String(error));
+    const s = this.running;
+    this.running = null;
+    if (s) s.reject(this.failed);
+    for (const w of this.waiting.splice(0)) w.reject(this.failed);
+  }
+
+  expect(test) {
+    if (this.failed) return Promise.reject(this.failed);
+    return new Promise((resolve, reject) => this.waiting.push({ test, resolve, reject }));
+  }
+
+  // uci, then the options (name -> value; UCI_ShowWDL on wherever the engine offers it, so
+  // its lines carry its own odds), then isready.
+  async start(options = {}) {
+    const ok = this.expect(l => l === 'uciok');
+    this.send('uci');
+    await ok;
+    const all = { ...(this.offered.has('UCI_ShowWDL') ? { UCI_ShowWDL: 'true' } : {}), ...options };
+    for (const [name, value] of Object.entries(all)) this.send(`setoption name ${name} value ${value}`);
+    await this.isReady();
+    return this;
+  }
+
+  isReady() {
+    const ready = this.expect(l => l === 'readyok');
+    this.send('isready');
+    return ready;
+  }
+
+  // A new game: the engine's table is cleared.
+  newGame() {
+    this.send('ucinewgame');
+    return this.isReady();
+  }
+
+  // Searches a position ('position startpos moves e2e4') with a go line. Resolves once the
+  // engine answers: { bestmove (null for none), ponder, info (the last info line with a
+  // score, of its first line when it shows several), stopped }.
+  search(position, go, onInfo = () => {}) {
+    if (this.running) return Promise.reject(new Error('a search is running already'));
+    return new Promise((resolve, reject) => {
+      this.running = { onInfo, info: null, resolve, reject, stopped: false };
+      try {
+        this.send(position);
+        this.send(go);
+      } catch (error) {
+        this.running = null;
+        reject(error);
+      }
+    });
+  }
+
+  // Ends the running search early; its promise resolves with what it found.
+  stop() {
+    if (!this.running || this.running.stopped || this.failed) return;
+    this.running.stopped = true;
+    this.send('stop');
+  }
+
+  quit() {
+    if (!this.failed) this.sendLine('quit');
+  }
+}
