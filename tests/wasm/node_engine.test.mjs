@@ -2,14 +2,14 @@
 // line each way): its name and uci reply, the bench signature, perft counts, searches,
 // the commands a running search answers, input sent during a search, bad input answered
 // as the native engine answers it, a worker ended mid-search, Hash and Threads within the
-// module's memory, the console program and the packed package.
+// module's memory, a deep search, the console program and the packed package.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, copyFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, copyFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ROOT, WASM_DIR, benchSignature, startWasm, startNative, transcript, legalMoves } from './session.mjs';
+import { ROOT, WASM_DIR, NATIVE, benchSignature, startWasm, startNative, transcript, legalMoves } from './session.mjs';
 
 const CLI = path.join(WASM_DIR, 'cli.js');
 const POSITION = 'position startpos moves e2e4 c7c5 g1f3';
@@ -137,6 +137,23 @@ test('Hash within the module memory is taken, beyond it refused; Threads search 
   const i = await s.waitFor(l => l.startsWith('bestmove'));
   assert.ok(legalMoves(POSITION).includes(s.texts()[i].split(' ')[1]));
   assert.ok(!s.texts().some(l => l.startsWith('info string started')), 'not every thread started');
+  s.send('quit');
+  assert.equal(await s.waitForExit(), 0);
+});
+
+// Fine's pawn ending: the king walks of its lines run 45 plies and more at depth 36, so
+// each search thread's stack holds that many frames of the search and its move lists.
+test('a deep search answers, and the engine goes on', async () => {
+  const position = 'position fen 8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1';
+  const s = startWasm();
+  s.send(position);
+  s.send('go depth 36');
+  const i = await s.waitFor(l => l.startsWith('bestmove'), { timeoutMs: 120000 });
+  assert.match(s.texts()[i - 1], /^info depth 36 /);
+  assert.ok(legalMoves(position).includes(s.texts()[i].split(' ')[1]), s.texts()[i]);
+  s.send('isready');
+  await s.waitFor(l => l === 'readyok', { from: i });
+  assert.ok(!s.texts().some(l => l.startsWith('info string the engine')), s.texts().join('\n'));
   s.send('quit');
   assert.equal(await s.waitForExit(), 0);
 });
