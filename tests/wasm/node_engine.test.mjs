@@ -171,10 +171,14 @@ test('npm pack makes a package that installs into an empty folder and runs its e
     execFileSync('npm', ['init', '-y'], { cwd: dir, stdio: 'ignore' });
     execFileSync('npm', ['install', '--no-audit', '--no-fund', '--offline', path.join(dir, name)], { cwd: dir, stdio: 'ignore' });
     copyFileSync(path.join(dir, 'node_modules/marlet/example.js'), path.join(dir, 'example.js'));
-    const out = execFileSync('node', ['example.js'], { cwd: dir, encoding: 'latin1', timeout: 60000 });
-    assert.match(out, /^id name Marlet 0.3 WASM$/m);
-    assert.match(out, /^bestmove \S+/m);
-    assert.match(out, /^engine ended with status 0$/m);
+    // The example runs where a user copies it, and in the package's own folder outside
+    // any node_modules, where the package refers to itself by its name.
+    for (const cwd of [dir, WASM_DIR]) {
+      const out = execFileSync('node', ['example.js'], { cwd, encoding: 'latin1', timeout: 60000 });
+      assert.match(out, /^id name Marlet 0.3 WASM$/m);
+      assert.match(out, /^bestmove \S+/m);
+      assert.match(out, /^engine ended with status 0$/m);
+    }
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
