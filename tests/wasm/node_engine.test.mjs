@@ -164,6 +164,57 @@ test('the console program: the end of its input stops go infinite and ends it', 
   assert.ok(move && legalMoves(POSITION).includes(move[1]), out);
 });
 
+test('the console program hands its input to the engine byte for byte, as the native engine reads it', () => {
+  const input = Buffer.from('position startpos moves \u00e92e4\nposition fen 8/8/8/8/8/8/8/K6k w - - moves a1b2 \u00e9\u00e9\nisready\n');
+  const run = command => execFileSync(command[0], command.slice(1), { input, timeout: 30000 }).toString('latin1').split('\n').slice(1);
+  const wasm = run(['node', CLI]), native = run([NATIVE]);
+  assert.ok(wasm.some(l => l.startsWith('info string move ')), wasm.join('\n'));
+  assert.deepEqual(wasm, native);
+});
+
+test('the console program: a closed output ends it quietly', async () => {
+  const cli = spawn('node', [CLI, 'bench'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  cli.stderr.setEncoding('utf8').on('data', text => { errors += text; });
+  cli.stdout.once('data', () => cli.stdout.destroy());
+  const code = await new Promise(resolve => cli.on('exit', resolve));
+  assert.equal(errors, '');
+  assert.equal(code, 0);
+});
+
+test('the console program writes all its output to a slow reader before it ends', async () => {
+  const boards = 3000;
+  const cli = spawn('node', [CLI], { stdio: ['pipe', 'pipe', 'inherit'] });
+  let out = '';
+  cli.stdout.setEncoding('latin1').on('data', text => { out += text; }).pause();
+  const ended = new Promise(resolve => cli.stdout.on('end', resolve));
+  cli.stdin.end('print\n'.repeat(boards));
+  // The reader starts once the program has ended or has long had the time to.
+  let exited = false;
+  cli.on('exit', () => { exited = true; });
+  for (let waited = 0; !exited && waited < 3000; waited += 100) await new Promise(r => setTimeout(r, 100));
+  cli.stdout.resume();
+  await ended;
+  assert.equal(out.split('\n').filter(l => l === ' a b c d e f g h ').length, boards);
+});
+
+// A package whose marlet.wasm is cut short: the engine cannot start, says so, and the
+// program ends with a failure instead of waiting for ever.
+test('the console program ends when the engine cannot start', () => {
+  const dir = mkdtempSync(path.join(tmpdir(), 'marlet-broken-'));
+  try {
+    for (const file of ['cli.js', 'index.js', 'engine-worker.js', 'marlet.js', 'marlet.worker.js', 'package.json'])
+      copyFileSync(path.join(WASM_DIR, file), path.join(dir, file));
+    writeFileSync(path.join(dir, 'marlet.wasm'), readFileSync(path.join(WASM_DIR, 'marlet.wasm')).subarray(0, 4096));
+    const r = spawnSync('node', [path.join(dir, 'cli.js')], { input: 'uci\n', encoding: 'latin1', timeout: 20000 });
+    assert.equal(r.signal, null, 'the program did not end: ' + r.stdout);
+    assert.equal(r.status, 1);
+    assert.match(r.stdout, /^info string the engine (could not start|stopped on an error)/m);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('npm pack makes a package that installs into an empty folder and runs its example', () => {
   const dir = mkdtempSync(path.join(tmpdir(), 'marlet-package-'));
   try {
