@@ -10,6 +10,8 @@ import { Engine } from './uci-client.js';
 
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const $ = id => document.getElementById(id);
+const NOT_ISOLATED = 'This page is not cross-origin isolated, so the engine cannot start its threads. Serve it with the headers ' +
+  'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp (make serve does).';
 
 const state = {
   mode: 'play',       // 'play' or 'analyse'
@@ -23,9 +25,13 @@ const state = {
   search: null,       // the token of the search whose results the page still wants
   lines: [],          // analysis lines, best first
   summary: null,      // the last analysis info line
-  engineReady: false,
+  engineSeen: false,  // the engine has been ready once
   players: null,      // the PGN's White and Black: a game's, or a loaded PGN's
 };
+
+const engineReady = () => engine.status === 'ready';
+// What the page says when the engine is off and something needed it.
+const offText = reason => self.crossOriginIsolated ? `No engine: ${reason.replace(/^The/, 'the')}. Restart engine tries again.` : NOT_ISOLATED;
 
 // ---------------------------------------------------------------- the game
 
@@ -91,7 +97,7 @@ const board = new Chessboard($('board'), {
 });
 
 function userMayMove() {
-  if (!state.engineReady) return false;
+  if (!engineReady()) return false;
   if (state.mode === 'analyse') return true;
   const chess = chessAt(state.ply);
   return !state.thinking && state.ply === state.moves.length && chess.turn() === state.userColour && !gameOver(chess);
@@ -134,7 +140,11 @@ board.enableMoveInput(event => {
 
 const engine = new Engine('/engine/engine-worker.js', {
   onLine: line => log(line),
-  onNotice: text => message(text, 'notice'),
+  onNotice: (text, kind) => message(text, kind),
+  onStatus: status => {
+    if (status === 'ready') engineStarted();
+    render();
+  },
 });
 
 function log(line) {
@@ -205,10 +215,13 @@ async function engineMove() {
       message(`Marlet answered ${result.move}, which is no legal move here.`);
     }
   } else if (result.dropped) {
-    message('The engine was started again while it was thinking; it thinks again.', 'notice');
+    // The engine was started again, or left off after failing again and again (the page
+    // has said why): it thinks again where it can.
     render();
-    engineMove();
+    if (engine.status !== 'failed') engineMove();
     return;
+  } else if (result.failed) {
+    message(offText(result.failed));
   } else {
     message('Marlet found no move in this position.');
   }
@@ -283,7 +296,7 @@ async function analyse() {
   if (state.search !== token) return;
   state.search = null;
   state.analysing = false;
-  if (result.dropped) message('The engine was started again; the analysis stopped.', 'notice');
+  if (result.failed) message(offText(result.failed));
   render();
 }
 
@@ -342,7 +355,8 @@ function renderAnalysis() {
 }
 
 function statusText(chess) {
-  if (!state.engineReady) return 'Starting the engine…';
+  if (engine.status === 'starting') return 'Starting the engine…';
+  if (!engineReady()) return 'No engine';
   const over = gameOver(chess);
   const side = chess.turn() === 'w' ? 'White' : 'Black';
   if (state.mode === 'analyse') {
@@ -391,7 +405,7 @@ function render(animated = false) {
   $('fen').value = chess.fen();
   if (document.activeElement !== $('pgn')) $('pgn').value = pgnText();
   if (!state.thinking) $('thinking').textContent = '';
-  $('analyse-start').disabled = state.analysing || !state.engineReady;
+  $('analyse-start').disabled = state.analysing || engine.status === 'starting';
   $('analyse-stop').disabled = !state.analysing;
   $('take-back').disabled = state.mode !== 'play' || !state.moves.length;
   renderMoves();
@@ -488,9 +502,12 @@ $('take-back').onclick = () => {
 };
 
 $('analyse-start').onclick = () => analyse();
-// The analysis ends when the engine answers the stop (analyse() goes on then).
+// The analysis ends at once, whether its search runs or still waits for the engine (a new
+// number of lines, a search before it that is being stopped): none starts after it.
 $('analyse-stop').onclick = () => {
-  if (state.analysing) engine.stopSearch();
+  if (!state.analysing) return;
+  dropSearch();
+  render();
 };
 $('multipv').onchange = () => {
   if (state.analysing) analyse();
@@ -543,9 +560,25 @@ $('load-pgn').onclick = () => {
         { White: headers.White, Black: headers.Black });
 };
 
-$('copy-pgn').onclick = () => navigator.clipboard?.writeText(pgnText());
+$('copy-pgn').onclick = async () => {
+  try {
+    if (!navigator.clipboard) throw new Error('this page has no clipboard');
+    await navigator.clipboard.writeText(pgnText());
+    message('The PGN was copied.', 'notice');
+  } catch (e) {
+    message(`The PGN could not be copied (${e.message}): select it in the PGN box and copy it from there.`);
+  }
+};
 
-$('restart').onclick = () => engine.restart('The engine was started again.');
+// A search that runs is dropped (a game's then thinks again); a game whose engine was off
+// goes on.
+$('restart').onclick = async () => {
+  if (!self.crossOriginIsolated) {
+    message(NOT_ISOLATED);
+    return;
+  }
+  if (await engine.restart('The engine was started again.') && state.mode === 'play' && !state.thinking) afterChange();
+};
 
 for (let n = 1; n <= (navigator.hardwareConcurrency || 4); n++) $('threads').add(new Option(String(n)));
 $('threads').value = String(Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1)));
@@ -554,16 +587,21 @@ $('hash').onchange = async () => { const was = state.analysing; dropSearch(); aw
 
 // ---------------------------------------------------------------- start
 
-async function startEngine() {
+function startEngine() {
   if (!self.crossOriginIsolated) {
-    message('This page is not cross-origin isolated, so the engine cannot start its threads. Serve it with the headers ' +
-      'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp (make serve does).');
-    $('status').textContent = 'No engine';
+    message(NOT_ISOLATED);
+    $('engine-name').textContent = 'no engine';
     return;
   }
   engine.options.set('Threads', $('threads').value);
-  await engine.start();
-  state.engineReady = true;
+  engine.start();
+}
+
+// The engine is ready, the first time or again after a restart. The first time, its name,
+// its strength levels, and the game goes on.
+function engineStarted() {
+  if (state.engineSeen) return;
+  state.engineSeen = true;
   $('engine-name').textContent = engine.name;
   const elo = engine.offered.get('UCI_Elo');
   if (engine.offered.has('UCI_LimitStrength') && elo && elo.type === 'spin') {
@@ -573,19 +611,19 @@ async function startEngine() {
     $('elo-text').textContent = $('elo').value;
     $('strength').hidden = false;
   }
-  render();
   afterChange();
 }
 
-render();
 startEngine();
+render();
 
 // For scripts that drive the page (the browser test): its state, and the engine.
 window.marletPage = {
   state: () => ({
     mode: state.mode, fen: chessAt(state.ply).fen(), moves: state.moves.map(uci), ply: state.ply,
     userColour: state.userColour, orientation: state.orientation, thinking: state.thinking,
-    analysing: state.analysing, engineReady: state.engineReady, status: $('status').textContent,
+    analysing: state.analysing, engineReady: engineReady(), status: $('status').textContent,
+    searching: engine.search !== null,
     lines: state.lines.filter(Boolean).map(l => ({ depth: l.depth, score: l.score, pv: l.pv })),
     message: $('message').hidden ? '' : $('message').textContent,
     strength: $('strength').hidden ? null : { limited: $('limit-strength').checked, elo: Number($('elo').value),

@@ -188,3 +188,155 @@ test('an engine restarted mid-search says so and analyses again', async () => {
   await page.click('#analyse-stop');
   await until(() => !window.marletPage.state().analysing);
 });
+
+// The analysis waits for the engine's readyok before its go: right after Start, and after a
+// new number of lines. A Stop meanwhile ends the analysis, and no search follows it.
+test('a Stop before the engine is ready for the analysis starts no search', async () => {
+  await page.click('#tab-analyse');
+  for (const c of [
+    { running: false, first: "document.getElementById('analyse-start').click()" },
+    { running: true, first: "const m = document.getElementById('multipv'); m.value = m.value === '2' ? '3' : '2'; m.dispatchEvent(new Event('change'))" },
+  ]) {
+    if (c.running) {
+      await page.click('#analyse-start');
+      await until(() => window.marletPage.state().lines.length > 0);
+    }
+    await page.evaluate(`${c.first}; document.getElementById('analyse-stop').click();`);
+    await new Promise(r => setTimeout(r, 1000));
+    const s = await state();
+    assert.equal(s.analysing, false);
+    assert.equal(s.searching, false);
+  }
+});
+
+test('an engine that ends is started again, and the page goes on', async () => {
+  await page.click('#tab-analyse');
+  await page.evaluate(() => window.marletPage.engine.send('quit'));
+  await until(() => /^The engine ended with status 0; it is started again/.test(window.marletPage.state().message));
+  await until(() => window.marletPage.state().engineReady);
+  await page.click('#analyse-start');
+  await until(() => window.marletPage.state().lines.length > 0);
+  await page.click('#analyse-stop');
+  await until(() => !window.marletPage.state().analysing);
+});
+
+// Pages of their own: one whose engine faults at every search, one whose engine cannot
+// load. Each is started again a few times, with pauses between, then left off, and the
+// page says why; a click then says so at once.
+test('an engine that fails again and again is left off, and the page says why', async () => {
+  const FAULTY = `onmessage = e => {
+    for (const line of String(e.data).split('\\n')) {
+      if (line === 'uci') postMessage('id name Faulty'), postMessage('uciok');
+      else if (line === 'isready') postMessage('readyok');
+      else if (line.startsWith('go')) postMessage('info string the engine stopped on an error: RuntimeError: unreachable');
+    }
+  };`;
+  for (const c of [
+    { route: '**/engine/engine-worker.js', body: () => FAULTY, start: '#new-game', said: /^The engine stopped on an error \(RuntimeError: unreachable\)/ },
+    { route: '**/engine/marlet.wasm', body: wasm => wasm.subarray(0, 4096), start: null, said: /^The engine stopped on an error \(.*CompileError/ },
+  ]) {
+    const context = await browser.newContext();
+    await context.route(c.route, async route => {
+      const r = await route.fetch();
+      await route.fulfill({ response: r, body: c.body(await r.body()) });
+    });
+    const p = await context.newPage();
+    await p.goto(url);
+    if (c.start) {
+      await p.check('input[name="colour"][value="b"]');
+      await p.click('details.card summary');
+      await p.waitForFunction(() => window.marletPage.state().engineReady);
+      await p.click(c.start);
+    }
+    await p.waitForFunction(() => window.marletPage.state().status === 'No engine', null, { timeout: 30000 });
+    const s = await p.evaluate(() => window.marletPage.state());
+    assert.match(s.message, c.said);
+    assert.match(s.message, /\. It failed 4 times in a row and is left off: Restart engine tries again\.$/);
+    const log = await p.textContent('#engine-log');
+    assert.equal(log.split('\n').filter(l => l.startsWith('info string the engine stopped on an error')).length, 4);
+    await p.click('#tab-analyse');
+    await p.click('#analyse-start');
+    await p.waitForFunction(() => /^No engine: the engine /.test(window.marletPage.state().message));
+    await context.close();
+  }
+});
+
+// The engine control on its own, with an engine that leaves one answer out and short time
+// limits: each wait ends with a message, and the engine is started again, then left off.
+test('each wait for the engine has a time limit', async () => {
+  const notices = await page.evaluate(async () => {
+    const { Engine } = await import('/uci-client.js');
+    const answers = {
+      uci: `if (line === 'isready') postMessage('readyok');`,
+      isready: `if (line === 'uci') postMessage('uciok');`,
+      stop: `if (line === 'uci') postMessage('uciok'); else if (line === 'isready') postMessage('readyok');`,
+    };
+    const result = {};
+    for (const [unanswered, script] of Object.entries(answers)) {
+      const source = `onmessage = e => { for (const line of String(e.data).split('\\n')) { ${script} } };`;
+      const notices = [];
+      const engine = new Engine(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })), {
+        onNotice: text => notices.push(text),
+        limits: { startMs: 200, readyMs: 200, stopMs: 200, restartDelaysMs: [10] },
+      });
+      engine.start();
+      // A stop goes unanswered twice: one search on the first worker, one on the second.
+      for (let i = 0; unanswered === 'stop' && i < 2; i++) {
+        engine.go('position startpos', 'go infinite');
+        await new Promise(r => setTimeout(r, 100));
+        await engine.stopSearch();
+      }
+      for (let t = 0; engine.status !== 'failed' && t < 100; t++) await new Promise(r => setTimeout(r, 50));
+      // A search asked of an engine left off is answered at once.
+      const go = await Promise.race([engine.go('position startpos', 'go depth 1'), new Promise(r => setTimeout(r, 2000, 'no answer'))]);
+      result[unanswered] = { notices, status: engine.status, go };
+    }
+    return result;
+  });
+  for (const [unanswered, r] of Object.entries(notices)) {
+    assert.equal(r.status, 'failed', unanswered);
+    assert.match(r.notices[0], new RegExp(`^The engine did not answer ${unanswered} within 0\\.2 s; it is started again\\.$`));
+    assert.match(r.notices.at(-1), new RegExp(`^The engine did not answer ${unanswered} within 0\\.2 s\\. It failed 2 times in a row`));
+    assert.deepEqual(r.go, { move: null, failed: r.notices.at(-1).split('. It failed')[0] });
+  }
+});
+
+// A page served without the headers of cross-origin isolation has no engine: its controls
+// say so rather than fail. Copy PGN says whether the clipboard took the game.
+test('a page without an engine: Restart and Threads say so; Copy PGN tells what the clipboard did', async () => {
+  const context = await browser.newContext();
+  await context.route('**/*', async route => {
+    const r = await route.fetch();
+    const headers = { ...r.headers() };
+    delete headers['cross-origin-opener-policy'];
+    delete headers['cross-origin-embedder-policy'];
+    await route.fulfill({ response: r, headers });
+  });
+  const p = await context.newPage();
+  const errors = [];
+  p.on('pageerror', e => errors.push(e.message));
+  await p.goto(url);
+  const pageState = () => p.evaluate(() => window.marletPage.state());
+  assert.equal(await p.evaluate(() => self.crossOriginIsolated), false);
+  assert.equal((await pageState()).status, 'No engine');
+  await p.click('details.card summary');
+  await p.click('#restart');
+  assert.match((await pageState()).message, /^This page is not cross-origin isolated/);
+  await p.selectOption('#threads', '1');
+  await p.selectOption('#hash', '64');
+  await new Promise(r => setTimeout(r, 200));
+  assert.deepEqual(errors, []);
+  // A refused clipboard, then one that takes the game.
+  await p.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError')); });
+  await p.click('#copy-pgn');
+  await p.waitForFunction(() => window.marletPage.state().message !== '' && !/^This page/.test(window.marletPage.state().message));
+  assert.match((await pageState()).message, /^The PGN could not be copied \(Write permission denied\.\): /);
+  await context.close();
+  const granted = await browser.newContext({ permissions: ['clipboard-read', 'clipboard-write'] });
+  const q = await granted.newPage();
+  await q.goto(url);
+  await q.click('#copy-pgn');
+  await q.waitForFunction(() => window.marletPage.state().message === 'The PGN was copied.');
+  assert.equal(await q.evaluate(() => navigator.clipboard.readText()), await q.inputValue('#pgn'));
+  await granted.close();
+});
