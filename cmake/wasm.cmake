@@ -14,6 +14,19 @@ foreach(target marlet_core marlet)
   target_compile_definitions(${target} PRIVATE MARLET_ARCH_WASM)
 endforeach()
 
+# The stacks, set here rather than left to the toolchain (newer releases give 64 KB, which a
+# search overflows unchecked within its first plies). A search thread holds one frame of
+# pvs, and one of null-move or singular search below it, per ply: about 4.3 KB with their
+# move lists, so 520 KB at the deepest ply the search reaches (120); measured, a search of
+# 55 plies needs between 128 and 192 KB. Every thread gets 2 MB, four times the deepest
+# search; main() gets as much (its thread's perft and the one-thread fallback search take
+# less). The setting is TOTAL_STACK before emscripten 3.1.25, STACK_SIZE since.
+if(EMSCRIPTEN_VERSION VERSION_LESS 3.1.25)
+  set(MARLET_WASM_STACKS -sTOTAL_STACK=2MB -sDEFAULT_PTHREAD_STACK_SIZE=2MB)
+else()
+  set(MARLET_WASM_STACKS -sSTACK_SIZE=2MB -sDEFAULT_PTHREAD_STACK_SIZE=2MB)
+endif()
+
 # main() runs on a thread of its own (PROXY_TO_PTHREAD), so the host's thread stays free
 # to hand in input, print and start workers. The heap starts large enough for the default
 # tables and grows up to 4 GB (the most WebAssembly's 32-bit memory holds): a Hash that it
@@ -26,6 +39,7 @@ target_link_options(marlet PRIVATE ${MARLET_WASM_FLAGS}
   -sALLOW_MEMORY_GROWTH=1
   -sMAXIMUM_MEMORY=4GB
   -sPTHREAD_POOL_SIZE=3
+  ${MARLET_WASM_STACKS}
   -sENVIRONMENT=web,worker,node
   -sMODULARIZE=1
   -sEXPORT_NAME=MarletEngine

@@ -5,9 +5,15 @@
 // (new Worker('engine-worker.js')) and as a Node worker thread (index.js starts it).
 //
 // The engine reads its input on a thread of its own, so 'stop', 'isready' and 'ponderhit'
-// are answered while a search runs, as by the native engine. One message is not a line:
-// { input: 'end' } ends the input as a closed pipe ends the native engine's, which then
-// answers a running search and exits.
+// are answered while a search runs, as by the native engine. Two messages are not lines:
+// a Uint8Array is input bytes, handed in as they are (as a pipe hands them to the native
+// engine, no line feed added), and { input: 'end' } ends the input as a closed pipe ends
+// the native engine's, which then answers a running search and exits.
+//
+// An engine that cannot start or stops on an error says so in a line of its own ('info
+// string the engine could not start: ...', '... stopped on an error: ...') and ends: a
+// Node worker then exits with status 1. A browser's worker shows no end of its own, so
+// there the last line is 'info string the engine ended with status <n>'.
 'use strict';
 
 (function () {
@@ -43,6 +49,8 @@
     if (stopped) return;
     if (typeof data === 'string') {
       pending.push(encoder.encode(data.endsWith('\n') ? data : data + '\n'));
+    } else if (data instanceof Uint8Array) {
+      if (data.length) pending.push(data);
     } else if (data && data.input === 'end') {
       ended = true;
     } else {
@@ -71,23 +79,31 @@
     if (ended) engine._marlet_end_input();
   }
 
-  function finish() {
+  // The engine has ended with this status. A Node worker that the engine's own exit has
+  // not ended is ended here.
+  function finish(status) {
+    if (stopped) return;
     stopped = true;
-    if (!inNode) self.close();
+    if (inNode) {
+      if (status !== 0) process.exit(status);
+    } else {
+      post('info string the engine ended with status ' + status);
+      self.close();
+    }
   }
 
   createModule(Object.assign(options, {
     print: post,
     // A fault the engine cannot go on from (it does not happen in a sound build) is
     // reported the way the engine reports everything else.
-    onAbort: what => { post('info string the engine stopped on an error: ' + what); finish(); },
+    onAbort: what => { if (!stopped) post('info string the engine stopped on an error: ' + what); finish(1); },
     onExit: finish,
   })).then(module => {
     engine = module;
     staging = engine._malloc(STAGING_SIZE);
     feed();
   }, error => {
-    post('info string the engine could not start: ' + error);
-    finish();
+    if (!stopped) post('info string the engine could not start: ' + error);
+    finish(1);
   });
 })();

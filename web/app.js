@@ -1,15 +1,18 @@
 // The page: a board to play against Marlet and to analyse with it. chess.js keeps the
 // rules (legal moves, the end of a game, FEN and PGN), cm-chessboard draws the board and
-// takes the moves, and the engine runs in a Web Worker (uci-client.js).
-import { Chess, validateFen } from '/node_modules/chess.js/dist/esm/chess.js';
+// takes the moves, the engine runs in a Web Worker (uci-client.js), and a FEN or PGN is
+// set up as the engine sets it up (setup.js).
+import { Chess } from '/node_modules/chess.js/dist/esm/chess.js';
 import { Chessboard, COLOR, INPUT_EVENT_TYPE } from '/node_modules/cm-chessboard/src/Chessboard.js';
 import { Markers, MARKER_TYPE } from '/node_modules/cm-chessboard/src/extensions/markers/Markers.js';
 import { Arrows, ARROW_TYPE } from '/node_modules/cm-chessboard/src/extensions/arrows/Arrows.js';
 import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from '/node_modules/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
 import { Engine } from './uci-client.js';
+import { START, readFen, readPgn } from './setup.js';
 
-const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const $ = id => document.getElementById(id);
+const NOT_ISOLATED = 'This page is not cross-origin isolated, so the engine cannot start its threads. Serve it with the headers ' +
+  'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp (make serve does).';
 
 const state = {
   mode: 'play',       // 'play' or 'analyse'
@@ -23,9 +26,19 @@ const state = {
   search: null,       // the token of the search whose results the page still wants
   lines: [],          // analysis lines, best first
   summary: null,      // the last analysis info line
-  engineReady: false,
+  engineSeen: false,  // the engine has been ready once
   players: null,      // the PGN's White and Black: a game's, or a loaded PGN's
+  reading: false,     // the engine reads a FEN or PGN that is being set up
 };
+
+// A text field the user has typed into keeps the text until it is used (Set up, Load PGN)
+// or emptied: the page writes the board's FEN and the game's PGN only into fields that are
+// not being edited.
+const edited = { fen: false, pgn: false };
+
+const engineReady = () => engine.status === 'ready';
+// What the page says when the engine is off and something needed it.
+const offText = reason => self.crossOriginIsolated ? `No engine: ${reason.replace(/^The/, 'the')}. Restart engine tries again.` : NOT_ISOLATED;
 
 // ---------------------------------------------------------------- the game
 
@@ -53,34 +66,6 @@ function gameOver(chess) {
   return null;
 }
 
-// Castling rights whose king or rook is not on its square are dropped, as the engine drops
-// them (chess.js would let such a king castle).
-function saneCastling(fen) {
-  const f = fen.split(' ');
-  const board = new Chess(fen, { skipValidation: true });
-  const at = sq => { const p = board.get(sq); return p ? p.color + p.type : ''; };
-  const keep = { K: at('e1') === 'wk' && at('h1') === 'wr', Q: at('e1') === 'wk' && at('a1') === 'wr',
-                 k: at('e8') === 'bk' && at('h8') === 'br', q: at('e8') === 'bk' && at('a8') === 'br' };
-  f[2] = [...f[2]].filter(c => keep[c]).join('') || '-';
-  return f.join(' ');
-}
-
-// The page sets up a FEN that chess.js takes as legal, whose side not to move is not in
-// check; the reason why not otherwise.
-function checkFen(text) {
-  const f = text.trim().split(/\s+/);
-  if (f.length >= 2 && f.length < 6) f.push(...['-', '-', '0', '1'].slice(f.length - 2));
-  const fen = f.join(' ');
-  const v = validateFen(fen);
-  if (!v.ok) return { error: v.error.replace(/^Invalid FEN: /, 'This FEN cannot be set up: ') + '.' };
-  const other = fen.split(' ');
-  other[1] = other[1] === 'w' ? 'b' : 'w';
-  other[3] = '-';
-  if (new Chess(other.join(' '), { skipValidation: true }).inCheck())
-    return { error: 'This FEN cannot be set up: the side not to move is in check.' };
-  return { fen: saneCastling(fen) };
-}
-
 // ---------------------------------------------------------------- the board
 
 const board = new Chessboard($('board'), {
@@ -91,7 +76,7 @@ const board = new Chessboard($('board'), {
 });
 
 function userMayMove() {
-  if (!state.engineReady) return false;
+  if (!engineReady() || state.reading) return false;
   if (state.mode === 'analyse') return true;
   const chess = chessAt(state.ply);
   return !state.thinking && state.ply === state.moves.length && chess.turn() === state.userColour && !gameOver(chess);
@@ -134,7 +119,11 @@ board.enableMoveInput(event => {
 
 const engine = new Engine('/engine/engine-worker.js', {
   onLine: line => log(line),
-  onNotice: text => message(text, 'notice'),
+  onNotice: (text, kind) => message(text, kind),
+  onStatus: status => {
+    if (status === 'ready') engineStarted();
+    render();
+  },
 });
 
 function log(line) {
@@ -205,10 +194,13 @@ async function engineMove() {
       message(`Marlet answered ${result.move}, which is no legal move here.`);
     }
   } else if (result.dropped) {
-    message('The engine was started again while it was thinking; it thinks again.', 'notice');
+    // The engine was started again, or left off after failing again and again (the page
+    // has said why): it thinks again where it can.
     render();
-    engineMove();
+    if (engine.status !== 'failed') engineMove();
     return;
+  } else if (result.failed) {
+    message(offText(result.failed));
   } else {
     message('Marlet found no move in this position.');
   }
@@ -250,18 +242,19 @@ function afterChange() {
 
 async function analyse() {
   const token = state.search = {};
-  state.analysing = true;
   state.lines = [];
   state.summary = null;
-  render();
   const chess = chessAt(state.ply);
   if (gameOver(chess)) {
+    // Nothing to analyse (the summary says so), and nothing of the position before.
     state.search = null;
     state.analysing = false;
-    $('analysis-summary').textContent = gameOver(chess).text + ': nothing to analyse.';
+    engine.stopSearch();
     render();
     return;
   }
+  state.analysing = true;
+  render();
   await useLines($('multipv').value);
   await useStrength(false);
   if (state.search !== token) return;
@@ -283,7 +276,7 @@ async function analyse() {
   if (state.search !== token) return;
   state.search = null;
   state.analysing = false;
-  if (result.dropped) message('The engine was started again; the analysis stopped.', 'notice');
+  if (result.failed) message(offText(result.failed));
   render();
 }
 
@@ -333,16 +326,18 @@ function renderAnalysis() {
     return tr;
   }));
   const s = state.summary;
+  const over = !s && !state.analysing && gameOver(chessAt(state.ply));
   $('analysis-summary').textContent = s
     ? `${state.analysing ? 'Analysing' : 'Stopped'}: depth ${s.depth}, ${count(s.nodes)} nodes, ${count(s.nps)} nodes/s`
-    : state.analysing ? 'Analysing…' : 'Not analysing.';
+    : state.analysing ? 'Analysing…' : over ? `${over.text}: nothing to analyse.` : 'Not analysing.';
   board.removeArrows();
   const best = state.lines[0];
   if (best && state.mode === 'analyse') board.addArrow(ARROW_TYPE.info, best.pv[0].slice(0, 2), best.pv[0].slice(2, 4));
 }
 
 function statusText(chess) {
-  if (!state.engineReady) return 'Starting the engine…';
+  if (engine.status === 'starting') return 'Starting the engine…';
+  if (!engineReady()) return 'No engine';
   const over = gameOver(chess);
   const side = chess.turn() === 'w' ? 'White' : 'Black';
   if (state.mode === 'analyse') {
@@ -388,10 +383,11 @@ function render(animated = false) {
     if (king) board.addMarker(MARKER_TYPE.circleDanger, king.square);
   }
   $('status').textContent = statusText(chess);
-  $('fen').value = chess.fen();
-  if (document.activeElement !== $('pgn')) $('pgn').value = pgnText();
+  for (const [field, text] of [['fen', () => chess.fen()], ['pgn', pgnText]])
+    if (!edited[field] && document.activeElement !== $(field)) $(field).value = text();
   if (!state.thinking) $('thinking').textContent = '';
-  $('analyse-start').disabled = state.analysing || !state.engineReady;
+  $('load-fen').disabled = $('load-pgn').disabled = state.reading;
+  $('analyse-start').disabled = state.analysing || engine.status === 'starting';
   $('analyse-stop').disabled = !state.analysing;
   $('take-back').disabled = state.mode !== 'play' || !state.moves.length;
   renderMoves();
@@ -431,7 +427,8 @@ function goTo(ply) {
   if (state.mode === 'play' && state.thinking) return;
   state.ply = to;
   render(true);
-  if (state.mode === 'analyse' && state.analysing) analyse();
+  if (state.mode === 'play') afterChange();
+  else if (state.analysing) analyse();
 }
 
 $('moves').addEventListener('click', e => { if (e.target.dataset.ply) goTo(Number(e.target.dataset.ply)); });
@@ -488,9 +485,12 @@ $('take-back').onclick = () => {
 };
 
 $('analyse-start').onclick = () => analyse();
-// The analysis ends when the engine answers the stop (analyse() goes on then).
+// The analysis ends at once, whether its search runs or still waits for the engine (a new
+// number of lines, a search before it that is being stopped): none starts after it.
 $('analyse-stop').onclick = () => {
-  if (state.analysing) engine.stopSearch();
+  if (!state.analysing) return;
+  dropSearch();
+  render();
 };
 $('multipv').onchange = () => {
   if (state.analysing) analyse();
@@ -512,40 +512,56 @@ function setUp(fen, moves = [], players = null) {
   afterChange();
 }
 
-$('load-fen').onclick = () => {
-  const checked = checkFen($('fen').value);
-  if (checked.error) {
-    message(checked.error);
+// Text in a field: edited while it holds what the user typed; the board's again once emptied.
+for (const field of ['fen', 'pgn']) {
+  $(field).addEventListener('input', () => { edited[field] = $(field).value.trim() !== ''; });
+  $(field).addEventListener('blur', () => { if (!edited[field]) render(); });
+}
+
+// Sets up what read() makes of the text (readFen or readPgn), once the engine has read it.
+// Meanwhile the engine does nothing else for the page; a refused text leaves the board and
+// what the engine was doing as they were.
+async function setUpText(field, read) {
+  const was = state.analysing;
+  dropSearch();
+  state.reading = true;
+  render();
+  const result = await read(engine, $(field).value);
+  state.reading = false;
+  if (result.error) {
+    message(result.error);
+    render();
+    if (was) analyse();
+    else afterChange();
     return;
   }
-  message('');
-  setUp(checked.fen);
-};
+  edited[field] = false;
+  message(result.note || '', 'notice');
+  setUp(result.fen, result.moves, result.players);
+}
 
-$('load-pgn').onclick = () => {
-  const chess = new Chess();
+$('load-fen').onclick = () => setUpText('fen', readFen);
+$('load-pgn').onclick = () => setUpText('pgn', readPgn);
+
+$('copy-pgn').onclick = async () => {
   try {
-    chess.loadPgn($('pgn').value);
+    if (!navigator.clipboard) throw new Error('this page has no clipboard');
+    await navigator.clipboard.writeText(pgnText());
+    message('The PGN was copied.', 'notice');
   } catch (e) {
-    message('This PGN cannot be read: ' + e.message);
-    return;
+    message(`The PGN could not be copied (${e.message}): select it in the PGN box and copy it from there.`);
   }
-  const history = chess.history({ verbose: true });
-  const start = history.length ? history[0].before : chess.fen();
-  const checked = checkFen(start);
-  if (checked.error) {
-    message(checked.error.replace('This FEN', "The PGN's start position"));
-    return;
-  }
-  message('');
-  const headers = chess.getHeaders();
-  setUp(checked.fen, history.map(m => ({ from: m.from, to: m.to, promotion: m.promotion, san: m.san })),
-        { White: headers.White, Black: headers.Black });
 };
 
-$('copy-pgn').onclick = () => navigator.clipboard?.writeText(pgnText());
-
-$('restart').onclick = () => engine.restart('The engine was started again.');
+// A search that runs is dropped (a game's then thinks again); a game whose engine was off
+// goes on.
+$('restart').onclick = async () => {
+  if (!self.crossOriginIsolated) {
+    message(NOT_ISOLATED);
+    return;
+  }
+  if (await engine.restart('The engine was started again.') && state.mode === 'play' && !state.thinking) afterChange();
+};
 
 for (let n = 1; n <= (navigator.hardwareConcurrency || 4); n++) $('threads').add(new Option(String(n)));
 $('threads').value = String(Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1)));
@@ -554,16 +570,21 @@ $('hash').onchange = async () => { const was = state.analysing; dropSearch(); aw
 
 // ---------------------------------------------------------------- start
 
-async function startEngine() {
+function startEngine() {
   if (!self.crossOriginIsolated) {
-    message('This page is not cross-origin isolated, so the engine cannot start its threads. Serve it with the headers ' +
-      'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp (make serve does).');
-    $('status').textContent = 'No engine';
+    message(NOT_ISOLATED);
+    $('engine-name').textContent = 'no engine';
     return;
   }
   engine.options.set('Threads', $('threads').value);
-  await engine.start();
-  state.engineReady = true;
+  engine.start();
+}
+
+// The engine is ready, the first time or again after a restart. The first time, its name,
+// its strength levels, and the game goes on.
+function engineStarted() {
+  if (state.engineSeen) return;
+  state.engineSeen = true;
   $('engine-name').textContent = engine.name;
   const elo = engine.offered.get('UCI_Elo');
   if (engine.offered.has('UCI_LimitStrength') && elo && elo.type === 'spin') {
@@ -573,19 +594,20 @@ async function startEngine() {
     $('elo-text').textContent = $('elo').value;
     $('strength').hidden = false;
   }
-  render();
   afterChange();
 }
 
-render();
 startEngine();
+render();
 
 // For scripts that drive the page (the browser test): its state, and the engine.
 window.marletPage = {
   state: () => ({
     mode: state.mode, fen: chessAt(state.ply).fen(), moves: state.moves.map(uci), ply: state.ply,
     userColour: state.userColour, orientation: state.orientation, thinking: state.thinking,
-    analysing: state.analysing, engineReady: state.engineReady, status: $('status').textContent,
+    analysing: state.analysing, engineReady: engineReady(), status: $('status').textContent,
+    position: positionCommand(state.ply), legal: chessAt(state.ply).moves({ verbose: true }).map(uci),
+    searching: engine.search !== null,
     lines: state.lines.filter(Boolean).map(l => ({ depth: l.depth, score: l.score, pv: l.pv })),
     message: $('message').hidden ? '' : $('message').textContent,
     strength: $('strength').hidden ? null : { limited: $('limit-strength').checked, elo: Number($('elo').value),

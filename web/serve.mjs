@@ -4,10 +4,12 @@
 // build/wasm/ under /engine/. Nothing is fetched from elsewhere, so the page runs offline.
 //   node web/serve.mjs [--port N] [--engine DIR]      (make serve)
 import http from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { open } from 'node:fs/promises';
 import path from 'node:path';
+import { pipeline } from 'node:stream';
+import { fileURLToPath } from 'node:url';
 
-const WEB = path.dirname(new URL(import.meta.url).pathname);
+const WEB = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
   const i = args.indexOf(name);
@@ -44,33 +46,53 @@ function resolve(urlPath) {
   return file;
 }
 
-const server = http.createServer((req, res) => {
+// The file opened for reading, with its size, or null: what cannot be opened as a file is
+// not found.
+async function openFile(file) {
+  if (!file) return null;
+  let handle = null;
+  try {
+    handle = await open(file, 'r');
+    const stat = await handle.stat();
+    if (stat.isFile()) return { handle, size: stat.size };
+  } catch {
+    // not there, or not to be read
+  }
+  await handle?.close();
+  return null;
+}
+
+const server = http.createServer(async (req, res) => {
   const headers = {
     'Cross-Origin-Opener-Policy': 'same-origin',
     'Cross-Origin-Embedder-Policy': 'require-corp',
     'Cross-Origin-Resource-Policy': 'same-origin',
+    'X-Content-Type-Options': 'nosniff',
     'Cache-Control': 'no-cache',
   };
-  const file = resolve(req.url);
-  let size = -1;
-  try {
-    if (file && statSync(file).isFile()) size = statSync(file).size;
-  } catch {
-    size = -1;
-  }
   if (req.method !== 'GET' && req.method !== 'HEAD') {
     res.writeHead(405, headers).end();
-  } else if (size < 0) {
-    res.writeHead(404, { ...headers, 'Content-Type': 'text/plain' }).end('not found\n');
-  } else {
-    res.writeHead(200, {
-      ...headers,
-      'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-      'Content-Length': size,
-    });
-    if (req.method === 'HEAD') res.end();
-    else createReadStream(file).pipe(res);
+    return;
   }
+  const file = resolve(req.url);
+  const opened = await openFile(file);
+  if (!opened) {
+    res.writeHead(404, { ...headers, 'Content-Type': 'text/plain' }).end('not found\n');
+    return;
+  }
+  res.writeHead(200, {
+    ...headers,
+    'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+    'Content-Length': opened.size,
+  });
+  if (req.method === 'HEAD') {
+    await opened.handle.close();
+    res.end();
+    return;
+  }
+  // A read that fails once the answer has begun can only break it off; an answer broken
+  // off by the browser closes the file.
+  pipeline(opened.handle.createReadStream(), res, () => {});
 });
 
 server.listen(port, '127.0.0.1', () => {

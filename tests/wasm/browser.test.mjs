@@ -55,6 +55,13 @@ async function until(fn, arg, timeout = 20000) {
   }
 }
 
+// Clicks Set up or Load PGN and waits while the engine reads the position (the two buttons
+// wait meanwhile).
+async function load(button) {
+  await page.click(button);
+  await until(() => !document.getElementById('load-fen').disabled && !document.getElementById('load-pgn').disabled);
+}
+
 // Clicks the centre of a square, then of another: a move as a player makes it.
 async function clickMove(move) {
   await page.evaluate(() => window.marletPage.drawn());
@@ -149,12 +156,12 @@ test('bad FEN text gets a clear message and leaves the position', async () => {
     ['4k3/8/8/8/8/8/4Q3/4K3 w - - 0 1', /^This FEN cannot be set up: the side not to move is in check\.$/],
   ]) {
     await page.fill('#fen', fen);
-    await page.click('#load-fen');
+    await load('#load-fen');
     assert.match((await state()).message, said);
     assert.equal((await state()).fen, before);
   }
   await page.fill('#fen', '8/8/8/4k3/8/8/4P3/4K3 w - -');
-  await page.click('#load-fen');
+  await load('#load-fen');
   const s = await state();
   assert.equal(s.message, '');
   assert.equal(s.fen, '8/8/8/4k3/8/8/4P3/4K3 w - - 0 1');
@@ -162,7 +169,7 @@ test('bad FEN text gets a clear message and leaves the position', async () => {
 
 test('a PGN goes in and comes out; one that is no game gets a message', async () => {
   await page.fill('#pgn', '[White "Morphy"]\n[Black "Duke Karl"]\n\n1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 *');
-  await page.click('#load-pgn');
+  await load('#load-pgn');
   let s = await state();
   assert.deepEqual(s.moves, ['e2e4', 'e7e5', 'g1f3', 'd7d6', 'd2d4', 'c8g4', 'd4e5']);
   assert.equal(s.message, '');
@@ -170,7 +177,7 @@ test('a PGN goes in and comes out; one that is no game gets a message', async ()
   assert.match(out, /\[White "Morphy"\]/);
   assert.match(out, /1\. e4 e5 2\. Nf3 d6 3\. d4 Bg4 4\. dxe5 \*/);
   await page.fill('#pgn', '1. e4 e5 2. Ke3 Ke6 3. Kxe5 *');
-  await page.click('#load-pgn');
+  await load('#load-pgn');
   s = await state();
   assert.match(s.message, /^This PGN cannot be read: /);
   assert.equal(s.moves.length, 7);
@@ -187,4 +194,241 @@ test('an engine restarted mid-search says so and analyses again', async () => {
   await until(() => { const t = window.marletPage.state(); return t.lines.length > 0 && t.lines[0].depth >= 8; });
   await page.click('#analyse-stop');
   await until(() => !window.marletPage.state().analysing);
+});
+
+const sorted = list => [...list].sort();
+
+// Positions that chess.js takes but the engine reads otherwise: the page sets up what the
+// engine sets up (its board's moves are the engine's), or refuses the text with the
+// engine's reason and keeps the board.
+test('the page sets up what the engine sets up, or refuses the FEN or PGN with its reason', async () => {
+  await page.click('#tab-play');
+  for (const c of [
+    // No pawn has just moved over e3: the engine drops the square, and so d4xe3.
+    { fen: '4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1', set: '4k3/8/8/8/3p4/8/8/4K3 b - - 0 1', said: /^Set up without the en passant square e3/ },
+    { fen: '4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1', set: '4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1', said: /^$/ },
+    // Nine queens and pawns: more than the material of a game, which the engine leaves out.
+    { fen: '4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1', said: /^This FEN cannot be set up: .*the engine leaves out 1 piece beyond the material of a game/ },
+    { pgn: '[SetUp "1"]\n[FEN "4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1"]\n\n1... dxe3 *', said: /^This PGN cannot be loaded: its move 1\.\.\. dxe3 is no legal move in the position the engine sets up/ },
+    { pgn: '[SetUp "1"]\n[FEN "4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1"]\n\n1. a3 *', said: /^The PGN's start position cannot be set up: .*the engine leaves out 1 piece/ },
+  ]) {
+    const before = await state();
+    if (c.fen) {
+      await page.fill('#fen', c.fen);
+      await load('#load-fen');
+    } else {
+      await page.fill('#pgn', c.pgn);
+      await load('#load-pgn');
+    }
+    const s = await state();
+    assert.match(s.message, c.said, c.fen || c.pgn);
+    assert.equal(s.fen, c.set || before.fen);
+    assert.deepEqual(sorted(s.legal), sorted(legalMoves(s.position)), s.position);
+  }
+});
+
+test('an analysis of a finished game has nothing to analyse and leaves no search running', async () => {
+  await page.click('#tab-analyse');
+  await page.fill('#pgn', '1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0');
+  await load('#load-pgn');
+  await page.click('#first');
+  await page.click('#analyse-start');
+  await until(() => window.marletPage.state().searching);
+  await page.click('#last');
+  await until(() => !window.marletPage.state().analysing);
+  await new Promise(r => setTimeout(r, 500));
+  const s = await state();
+  assert.equal(s.searching, false);
+  assert.equal(await page.textContent('#analysis-summary'), 'Checkmate: White wins: nothing to analyse.');
+  assert.equal(await page.isDisabled('#analyse-stop'), true);
+});
+
+test('a game goes on after stepping back in Analyse and forward again in Play', async () => {
+  await page.click('#tab-play');
+  await page.check('input[name="colour"][value="w"]');
+  await page.click('#new-game');
+  await page.click('#tab-analyse');
+  await page.fill('#pgn', '1. e4 e5 *');
+  await load('#load-pgn');
+  await clickMove('g1f3');
+  await until(() => window.marletPage.state().moves.length === 3);
+  await page.click('#back');
+  await page.click('#tab-play');
+  await page.click('#last');
+  await until(() => { const t = window.marletPage.state(); return t.moves.length === 4 && !t.thinking; });
+  const s = await state();
+  assert.ok(legalMoves('position startpos moves e2e4 e7e5 g1f3').includes(s.moves[3]));
+  assert.equal(s.status, 'Your move (White)');
+});
+
+test('text typed into the FEN and PGN fields stays until it is used', async () => {
+  await page.fill('#pgn', '1. d4 d5 2. c4 *');
+  await page.click('#tab-analyse');
+  await load('#load-pgn');
+  assert.deepEqual((await state()).moves, ['d2d4', 'd7d5', 'c2c4']);
+  // A FEN half typed while the engine thinks stays when its move comes.
+  await page.click('#tab-play');
+  await page.check('input[name="colour"][value="w"]');
+  await page.check('input[name="limit"][value="movetime"]');
+  await page.fill('#movetime', '1');
+  await page.click('#new-game');
+  await clickMove('e2e4');
+  await until(() => window.marletPage.state().thinking);
+  await page.fill('#fen', 'rnbqkbnr/pppppppp/8');
+  await until(() => { const t = window.marletPage.state(); return t.moves.length === 2 && !t.thinking; });
+  assert.equal(await page.inputValue('#fen'), 'rnbqkbnr/pppppppp/8');
+  await page.fill('#fen', '');
+  await page.check('input[name="limit"][value="depth"]');
+});
+
+// The analysis waits for the engine's readyok before its go: right after Start, and after a
+// new number of lines. A Stop meanwhile ends the analysis, and no search follows it.
+test('a Stop before the engine is ready for the analysis starts no search', async () => {
+  await page.click('#tab-analyse');
+  for (const c of [
+    { running: false, first: "document.getElementById('analyse-start').click()" },
+    { running: true, first: "const m = document.getElementById('multipv'); m.value = m.value === '2' ? '3' : '2'; m.dispatchEvent(new Event('change'))" },
+  ]) {
+    if (c.running) {
+      await page.click('#analyse-start');
+      await until(() => window.marletPage.state().lines.length > 0);
+    }
+    await page.evaluate(`${c.first}; document.getElementById('analyse-stop').click();`);
+    await new Promise(r => setTimeout(r, 1000));
+    const s = await state();
+    assert.equal(s.analysing, false);
+    assert.equal(s.searching, false);
+  }
+});
+
+test('an engine that ends is started again, and the page goes on', async () => {
+  await page.click('#tab-analyse');
+  await page.evaluate(() => window.marletPage.engine.send('quit'));
+  await until(() => /^The engine ended with status 0; it is started again/.test(window.marletPage.state().message));
+  await until(() => window.marletPage.state().engineReady);
+  await page.click('#analyse-start');
+  await until(() => window.marletPage.state().lines.length > 0);
+  await page.click('#analyse-stop');
+  await until(() => !window.marletPage.state().analysing);
+});
+
+// Pages of their own: one whose engine faults at every search, one whose engine cannot
+// load. Each is started again a few times, with pauses between, then left off, and the
+// page says why; a click then says so at once.
+test('an engine that fails again and again is left off, and the page says why', async () => {
+  const FAULTY = `onmessage = e => {
+    for (const line of String(e.data).split('\\n')) {
+      if (line === 'uci') postMessage('id name Faulty'), postMessage('uciok');
+      else if (line === 'isready') postMessage('readyok');
+      else if (line.startsWith('go')) postMessage('info string the engine stopped on an error: RuntimeError: unreachable');
+    }
+  };`;
+  for (const c of [
+    { route: '**/engine/engine-worker.js', body: () => FAULTY, start: '#new-game', said: /^The engine stopped on an error \(RuntimeError: unreachable\)/ },
+    { route: '**/engine/marlet.wasm', body: wasm => wasm.subarray(0, 4096), start: null, said: /^The engine stopped on an error \(.*CompileError/ },
+  ]) {
+    const context = await browser.newContext();
+    await context.route(c.route, async route => {
+      const r = await route.fetch();
+      await route.fulfill({ response: r, body: c.body(await r.body()) });
+    });
+    const p = await context.newPage();
+    await p.goto(url);
+    if (c.start) {
+      await p.check('input[name="colour"][value="b"]');
+      await p.click('details.card summary');
+      await p.waitForFunction(() => window.marletPage.state().engineReady);
+      await p.click(c.start);
+    }
+    await p.waitForFunction(() => window.marletPage.state().status === 'No engine', null, { timeout: 30000 });
+    const s = await p.evaluate(() => window.marletPage.state());
+    assert.match(s.message, c.said);
+    assert.match(s.message, /\. It failed 4 times in a row and is left off: Restart engine tries again\.$/);
+    const log = await p.textContent('#engine-log');
+    assert.equal(log.split('\n').filter(l => l.startsWith('info string the engine stopped on an error')).length, 4);
+    await p.click('#tab-analyse');
+    await p.click('#analyse-start');
+    await p.waitForFunction(() => /^No engine: the engine /.test(window.marletPage.state().message));
+    await context.close();
+  }
+});
+
+// The engine control on its own, with an engine that leaves one answer out and short time
+// limits: each wait ends with a message, and the engine is started again, then left off.
+test('each wait for the engine has a time limit', async () => {
+  const notices = await page.evaluate(async () => {
+    const { Engine } = await import('/uci-client.js');
+    const answers = {
+      uci: `if (line === 'isready') postMessage('readyok');`,
+      isready: `if (line === 'uci') postMessage('uciok');`,
+      stop: `if (line === 'uci') postMessage('uciok'); else if (line === 'isready') postMessage('readyok');`,
+    };
+    const result = {};
+    for (const [unanswered, script] of Object.entries(answers)) {
+      const source = `onmessage = e => { for (const line of String(e.data).split('\\n')) { ${script} } };`;
+      const notices = [];
+      const engine = new Engine(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })), {
+        onNotice: text => notices.push(text),
+        limits: { startMs: 200, readyMs: 200, stopMs: 200, restartDelaysMs: [10] },
+      });
+      engine.start();
+      // A stop goes unanswered twice: one search on the first worker, one on the second.
+      for (let i = 0; unanswered === 'stop' && i < 2; i++) {
+        engine.go('position startpos', 'go infinite');
+        await new Promise(r => setTimeout(r, 100));
+        await engine.stopSearch();
+      }
+      for (let t = 0; engine.status !== 'failed' && t < 100; t++) await new Promise(r => setTimeout(r, 50));
+      // A search asked of an engine left off is answered at once.
+      const go = await Promise.race([engine.go('position startpos', 'go depth 1'), new Promise(r => setTimeout(r, 2000, 'no answer'))]);
+      result[unanswered] = { notices, status: engine.status, go };
+    }
+    return result;
+  });
+  for (const [unanswered, r] of Object.entries(notices)) {
+    assert.equal(r.status, 'failed', unanswered);
+    assert.match(r.notices[0], new RegExp(`^The engine did not answer ${unanswered} within 0\\.2 s; it is started again\\.$`));
+    assert.match(r.notices.at(-1), new RegExp(`^The engine did not answer ${unanswered} within 0\\.2 s\\. It failed 2 times in a row`));
+    assert.deepEqual(r.go, { move: null, failed: r.notices.at(-1).split('. It failed')[0] });
+  }
+});
+
+// A page served without the headers of cross-origin isolation has no engine: its controls
+// say so rather than fail. Copy PGN says whether the clipboard took the game.
+test('a page without an engine: Restart and Threads say so; Copy PGN tells what the clipboard did', async () => {
+  const context = await browser.newContext();
+  await context.route('**/*', async route => {
+    const r = await route.fetch();
+    const headers = { ...r.headers() };
+    delete headers['cross-origin-opener-policy'];
+    delete headers['cross-origin-embedder-policy'];
+    await route.fulfill({ response: r, headers });
+  });
+  const p = await context.newPage();
+  const errors = [];
+  p.on('pageerror', e => errors.push(e.message));
+  await p.goto(url);
+  const pageState = () => p.evaluate(() => window.marletPage.state());
+  assert.equal(await p.evaluate(() => self.crossOriginIsolated), false);
+  assert.equal((await pageState()).status, 'No engine');
+  await p.click('details.card summary');
+  await p.click('#restart');
+  assert.match((await pageState()).message, /^This page is not cross-origin isolated/);
+  await p.selectOption('#threads', '1');
+  await p.selectOption('#hash', '64');
+  await new Promise(r => setTimeout(r, 200));
+  assert.deepEqual(errors, []);
+  // A refused clipboard, then one that takes the game.
+  await p.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError')); });
+  await p.click('#copy-pgn');
+  await p.waitForFunction(() => window.marletPage.state().message !== '' && !/^This page/.test(window.marletPage.state().message));
+  assert.match((await pageState()).message, /^The PGN could not be copied \(Write permission denied\.\): /);
+  await context.close();
+  const granted = await browser.newContext({ permissions: ['clipboard-read', 'clipboard-write'] });
+  const q = await granted.newPage();
+  await q.goto(url);
+  await q.click('#copy-pgn');
+  await q.waitForFunction(() => window.marletPage.state().message === 'The PGN was copied.');
+  assert.equal(await q.evaluate(() => navigator.clipboard.readText()), await q.inputValue('#pgn'));
+  await granted.close();
 });

@@ -2,14 +2,14 @@
 // line each way): its name and uci reply, the bench signature, perft counts, searches,
 // the commands a running search answers, input sent during a search, bad input answered
 // as the native engine answers it, a worker ended mid-search, Hash and Threads within the
-// module's memory, the console program and the packed package.
+// module's memory, a deep search, the console program and the packed package.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, copyFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, copyFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ROOT, WASM_DIR, benchSignature, startWasm, startNative, transcript, legalMoves } from './session.mjs';
+import { ROOT, WASM_DIR, NATIVE, benchSignature, startWasm, startNative, transcript, legalMoves } from './session.mjs';
 
 const CLI = path.join(WASM_DIR, 'cli.js');
 const POSITION = 'position startpos moves e2e4 c7c5 g1f3';
@@ -141,10 +141,78 @@ test('Hash within the module memory is taken, beyond it refused; Threads search 
   assert.equal(await s.waitForExit(), 0);
 });
 
+// Fine's pawn ending: the king walks of its lines run 45 plies and more at depth 36, so
+// each search thread's stack holds that many frames of the search and its move lists.
+test('a deep search answers, and the engine goes on', async () => {
+  const position = 'position fen 8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1';
+  const s = startWasm();
+  s.send(position);
+  s.send('go depth 36');
+  const i = await s.waitFor(l => l.startsWith('bestmove'), { timeoutMs: 120000 });
+  assert.match(s.texts()[i - 1], /^info depth 36 /);
+  assert.ok(legalMoves(position).includes(s.texts()[i].split(' ')[1]), s.texts()[i]);
+  s.send('isready');
+  await s.waitFor(l => l === 'readyok', { from: i });
+  assert.ok(!s.texts().some(l => l.startsWith('info string the engine')), s.texts().join('\n'));
+  s.send('quit');
+  assert.equal(await s.waitForExit(), 0);
+});
+
 test('the console program: the end of its input stops go infinite and ends it', () => {
   const out = execFileSync('node', [CLI], { input: `${POSITION}\ngo infinite\n`, encoding: 'latin1', timeout: 30000 });
   const move = out.match(/^bestmove (\S+)/m);
   assert.ok(move && legalMoves(POSITION).includes(move[1]), out);
+});
+
+test('the console program hands its input to the engine byte for byte, as the native engine reads it', () => {
+  const input = Buffer.from('position startpos moves \u00e92e4\nposition fen 8/8/8/8/8/8/8/K6k w - - moves a1b2 \u00e9\u00e9\nisready\n');
+  const run = command => execFileSync(command[0], command.slice(1), { input, timeout: 30000 }).toString('latin1').split('\n').slice(1);
+  const wasm = run(['node', CLI]), native = run([NATIVE]);
+  assert.ok(wasm.some(l => l.startsWith('info string move ')), wasm.join('\n'));
+  assert.deepEqual(wasm, native);
+});
+
+test('the console program: a closed output ends it quietly', async () => {
+  const cli = spawn('node', [CLI, 'bench'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  cli.stderr.setEncoding('utf8').on('data', text => { errors += text; });
+  cli.stdout.once('data', () => cli.stdout.destroy());
+  const code = await new Promise(resolve => cli.on('exit', resolve));
+  assert.equal(errors, '');
+  assert.equal(code, 0);
+});
+
+test('the console program writes all its output to a slow reader before it ends', async () => {
+  const boards = 3000;
+  const cli = spawn('node', [CLI], { stdio: ['pipe', 'pipe', 'inherit'] });
+  let out = '';
+  cli.stdout.setEncoding('latin1').on('data', text => { out += text; }).pause();
+  const ended = new Promise(resolve => cli.stdout.on('end', resolve));
+  cli.stdin.end('print\n'.repeat(boards));
+  // The reader starts once the program has ended or has long had the time to.
+  let exited = false;
+  cli.on('exit', () => { exited = true; });
+  for (let waited = 0; !exited && waited < 3000; waited += 100) await new Promise(r => setTimeout(r, 100));
+  cli.stdout.resume();
+  await ended;
+  assert.equal(out.split('\n').filter(l => l === ' a b c d e f g h ').length, boards);
+});
+
+// A package whose marlet.wasm is cut short: the engine cannot start, says so, and the
+// program ends with a failure instead of waiting for ever.
+test('the console program ends when the engine cannot start', () => {
+  const dir = mkdtempSync(path.join(tmpdir(), 'marlet-broken-'));
+  try {
+    for (const file of ['cli.js', 'index.js', 'engine-worker.js', 'marlet.js', 'marlet.worker.js', 'package.json'])
+      copyFileSync(path.join(WASM_DIR, file), path.join(dir, file));
+    writeFileSync(path.join(dir, 'marlet.wasm'), readFileSync(path.join(WASM_DIR, 'marlet.wasm')).subarray(0, 4096));
+    const r = spawnSync('node', [path.join(dir, 'cli.js')], { input: 'uci\n', encoding: 'latin1', timeout: 20000 });
+    assert.equal(r.signal, null, 'the program did not end: ' + r.stdout);
+    assert.equal(r.status, 1);
+    assert.match(r.stdout, /^info string the engine (could not start|stopped on an error)/m);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('npm pack makes a package that installs into an empty folder and runs its example', () => {
@@ -154,10 +222,14 @@ test('npm pack makes a package that installs into an empty folder and runs its e
     execFileSync('npm', ['init', '-y'], { cwd: dir, stdio: 'ignore' });
     execFileSync('npm', ['install', '--no-audit', '--no-fund', '--offline', path.join(dir, name)], { cwd: dir, stdio: 'ignore' });
     copyFileSync(path.join(dir, 'node_modules/marlet/example.js'), path.join(dir, 'example.js'));
-    const out = execFileSync('node', ['example.js'], { cwd: dir, encoding: 'latin1', timeout: 60000 });
-    assert.match(out, /^id name Marlet 0.3 WASM$/m);
-    assert.match(out, /^bestmove \S+/m);
-    assert.match(out, /^engine ended with status 0$/m);
+    // The example runs where a user copies it, and in the package's own folder outside
+    // any node_modules, where the package refers to itself by its name.
+    for (const cwd of [dir, WASM_DIR]) {
+      const out = execFileSync('node', ['example.js'], { cwd, encoding: 'latin1', timeout: 60000 });
+      assert.match(out, /^id name Marlet 0.3 WASM$/m);
+      assert.match(out, /^bestmove \S+/m);
+      assert.match(out, /^engine ended with status 0$/m);
+    }
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

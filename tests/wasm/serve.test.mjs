@@ -1,0 +1,61 @@
+// The page's server, run from a copy of web/ in a folder whose name holds a space (as a
+// checkout may be): it serves from there, with its headers, and a file that passes stat but
+// cannot be read fails its own request, not the server.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { ROOT, WASM_DIR } from './session.mjs';
+
+let dir, server, url;
+
+before(async () => {
+  dir = mkdtempSync(path.join(tmpdir(), 'marlet-serve-'));
+  const web = path.join(dir, 'a folder/web');
+  mkdirSync(web, { recursive: true });
+  for (const file of ['serve.mjs', 'index.html', 'style.css']) copyFileSync(path.join(ROOT, 'web', file), path.join(web, file));
+  // A regular file to stat, whose first byte no read can take (the reading process's own
+  // memory at address 0).
+  symlinkSync('/proc/self/mem', path.join(web, 'unreadable.txt'));
+  server = spawn('node', [path.join(web, 'serve.mjs'), '--port', '0', '--engine', WASM_DIR], { stdio: ['ignore', 'pipe', 'inherit'] });
+  url = await new Promise((resolve, reject) => {
+    server.stdout.setEncoding('utf8');
+    server.stdout.on('data', text => { const m = text.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
+    server.on('exit', code => reject(new Error('the server ended with status ' + code)));
+  });
+});
+
+after(() => {
+  server?.kill();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+test('the page and the engine are served from a folder with a space in its name, never sniffed', async () => {
+  for (const [file, type, text] of [
+    ['', 'text/html; charset=utf-8', '<title>Marlet'],
+    ['style.css', 'text/css; charset=utf-8', null],
+    ['engine/marlet.wasm', 'application/wasm', null],
+  ]) {
+    const res = await fetch(url + file);
+    assert.equal(res.status, 200, file);
+    assert.equal(res.headers.get('content-type'), type);
+    assert.equal(res.headers.get('x-content-type-options'), 'nosniff');
+    assert.equal(res.headers.get('cross-origin-embedder-policy'), 'require-corp');
+    if (text) assert.ok((await res.text()).includes(text));
+  }
+  assert.equal((await fetch(url + 'serve.mjs')).status, 404);
+});
+
+test('a file that cannot be read fails its request, and the server goes on', async () => {
+  try {
+    const res = await fetch(url + 'unreadable.txt');
+    await res.arrayBuffer();
+  } catch {
+    // The answer may break off: its headers were sent before the read failed.
+  }
+  const res = await fetch(url);
+  assert.equal(res.status, 200);
+  assert.equal(server.exitCode, null);
+});
