@@ -208,9 +208,11 @@ void print_statistics() {
     const exchange_stats_t &s = exchange_stats();
     const double seconds = static_cast<double>(std::max<uint64_t>(s.search_ms, 1)) / 1000.0;
     std::fprintf(stderr,
-                 "cluster rank %d of %d: searched %.1f s, sent %llu bytes in %llu messages (%.0f bytes/s), "
-                 "received %llu bytes in %llu messages (%.0f bytes/s), entries sent %llu, received %llu, stored %llu\n",
-                 my_rank, ranks, seconds, static_cast<unsigned long long>(s.bytes_sent),
+                 "cluster rank %d of %d: searched %.1f s, %llu nodes (%.0f nps), sent %llu bytes in %llu messages "
+                 "(%.0f bytes/s), received %llu bytes in %llu messages (%.0f bytes/s), entries sent %llu, received "
+                 "%llu, stored %llu\n",
+                 my_rank, ranks, seconds, static_cast<unsigned long long>(s.nodes),
+                 static_cast<double>(s.nodes) / seconds, static_cast<unsigned long long>(s.bytes_sent),
                  static_cast<unsigned long long>(s.messages_sent), static_cast<double>(s.bytes_sent) / seconds,
                  static_cast<unsigned long long>(s.bytes_received),
                  static_cast<unsigned long long>(s.messages_received), static_cast<double>(s.bytes_received) / seconds,

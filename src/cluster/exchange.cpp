@@ -236,6 +236,7 @@ void exchange_send_end(const rank_result_t &result) {
     end_message.header.kind = MSG_END;
     end_message.header.count = 0;
     local_counts(end_message.header);
+    stats.nodes += end_message.header.nodes;
     end_message.result = result;
     send_to_others(SEND_SLOTS, end_message, static_cast<int>(sizeof(header_t) + sizeof(rank_result_t)));
 }

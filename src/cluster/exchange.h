@@ -24,7 +24,7 @@ struct rank_result_t {
 struct exchange_stats_t {
     uint64_t bytes_sent, bytes_received, messages_sent, messages_received;
     uint64_t entries_sent, entries_received, entries_stored;
-    uint64_t search_ms;
+    uint64_t search_ms, nodes;  // searching: the time, and this rank's own nodes
 };
 
 void exchange_init(MPI_Comm comm);
