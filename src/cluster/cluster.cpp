@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -61,14 +62,19 @@ struct go_state_t {
     uint64_t hash_keys[HASH_KEYS_SIZE];
 };
 
+// A go, and the buffer every command is received into; the other commands are lines alone.
 struct command_t {
     int32_t kind;
-    int32_t text_offset;  // where the text begins in bytes
-    go_state_t state;     // COMMAND_GO only
+    go_state_t state;
+    char text[LINE_BUFFER_SIZE + 16];
+};
+struct line_command_t {
+    int32_t kind;
     char text[LINE_BUFFER_SIZE + 16];
 };
 
-command_t command;  // rank 0's to send, or the one a rank received
+command_t command;       // rank 0's go to send, or the command a rank received
+line_command_t line_command;  // rank 0's line to send
 
 bool in_job() {
     return ranks > 1;
@@ -93,22 +99,28 @@ bool for_rank_0_alone(const char *line) {
     return false;
 }
 
-void send_command(int bytes) {
+void send_command(const void *message, int bytes) {
     static MPI_Request requests[1024];
     for (int r = 1; r < ranks; r += 1024) {
         const int n = std::min(ranks - r, 1024);
-        for (int i = 0; i < n; i++) MPI_Isend(&command, bytes, MPI_BYTE, r + i, 0, command_comm, &requests[i]);
+        for (int i = 0; i < n; i++) MPI_Isend(message, bytes, MPI_BYTE, r + i, 0, command_comm, &requests[i]);
         MPI_Waitall(n, requests, MPI_STATUSES_IGNORE);
     }
 }
 
-void send_text(command_kind_e kind, const char *text) {
-    command.kind = kind;
-    command.text_offset = static_cast<int32_t>(offsetof(command_t, text));
-    const size_t n = std::min(std::strlen(text), sizeof command.text - 1);
-    std::memcpy(command.text, text, n);
-    command.text[n] = 0;
-    send_command(static_cast<int>(offsetof(command_t, text) + n + 1));
+// Copies text into a command's text field (room for a whole input line) and gives its
+// length with the terminator.
+size_t put_text(char *field, size_t room, const char *text) {
+    const size_t n = std::min(std::strlen(text), room - 1);
+    std::memcpy(field, text, n);
+    field[n] = 0;
+    return n + 1;
+}
+
+void send_line(command_kind_e kind, const char *text) {
+    line_command.kind = kind;
+    const size_t n = put_text(line_command.text, sizeof line_command.text, text);
+    send_command(&line_command, static_cast<int>(offsetof(line_command_t, text) + n));
 }
 
 // Waits, sleeping between looks, for rank 0's next command.
@@ -248,7 +260,7 @@ void cluster_start(int *argc, char ***argv) {
 void cluster_finish() {
     if (!joined) return;
     if (in_job()) {
-        if (my_rank == 0) send_text(COMMAND_QUIT, "");
+        if (my_rank == 0) send_line(COMMAND_QUIT, "");
         exchange_close();
         MPI_Comm_free(&command_comm);
         MPI_Comm_free(&search_comm);
@@ -264,7 +276,7 @@ bool cluster_worker() {
 
 void cluster_forward(const char *line) {
     if (!in_job() || my_rank != 0 || for_rank_0_alone(line)) return;
-    send_text(COMMAND_LINE, line);
+    send_line(COMMAND_LINE, line);
     // Ready means every rank: each answers once its tables are ready too.
     if (begins_with(line, "isready")) {
         for (int answers = 1; answers < ranks; answers++) {
@@ -282,13 +294,15 @@ void cluster_follow_commands() {
         receive_command();
         switch (command.kind) {
             case COMMAND_QUIT: return;
-            case COMMAND_LINE:
-                uci_command(command.text);
-                if (begins_with(command.text, "isready")) {
+            case COMMAND_LINE: {
+                const char *line = reinterpret_cast<const char *>(&command) + offsetof(line_command_t, text);
+                uci_command(line);
+                if (begins_with(line, "isready")) {
                     const int32_t ready = 1;
                     MPI_Send(&ready, 1, MPI_INT32_T, 0, READY_TAG, command_comm);
                 }
                 break;
+            }
             case COMMAND_GO: follow_go(command.state, command.text); break;
             default: break;
         }
@@ -306,7 +320,9 @@ void cluster_start_search(const search_data_t &g, const char *args, bool with_al
     s.hash_keys_top = g.hash_keys_top;
     s.fen_halfmoves = g.fen_halfmoves;
     std::memcpy(s.hash_keys, g.hash_keys, sizeof(uint64_t) * (g.hash_keys_top + 1));
-    send_text(COMMAND_GO, args);
+    command.kind = COMMAND_GO;
+    const size_t n = put_text(command.text, sizeof command.text, args);
+    send_command(&command, static_cast<int>(offsetof(command_t, text) + n));
     search_game = &g;
     searching = true;
     end_sent = false;
