@@ -9,6 +9,8 @@
 #                        (default /usr/local); make uninstall removes them
 #   make windows         the Windows engine, build/windows/marlet.exe, cross-built
 #   make wasm            the WebAssembly engine and its npm package in build/wasm
+#   make mpi             the engine that searches across machines over MPI (Open MPI),
+#                        build/mpi/marlet-mpi, started by mpirun
 #   make serve           the page of web/ (play and analyse in a browser) on a local server
 #
 # ARCH= names the processor each of these builds for (make, make run, make EXE=, make install,
@@ -45,7 +47,7 @@ else
 .DEFAULT_GOAL := build
 endif
 
-.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve
+.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve mpi
 
 deps:
 	./tools/install-deps.sh
@@ -73,6 +75,14 @@ build: deps
 	cmake --build build/release$(SUFFIX) -j $(JOBS)
 endif
 
+# The engine of a search across machines: the Release engine (with its profile) and the
+# cluster code, linked with Open MPI.
+mpi: deps
+	@test "$(ARCH)" != armv8 || { echo "the MPI engine is built for x86-64 processors: ARCH= takes an x86-64 build"; exit 1; }
+	$(MAKE) --no-print-directory profile || { rm -rf $(PROFILE_DIR); echo "no profile: building without one"; }
+	cmake --preset mpi $(call CMAKE_ARCH,mpi)
+	cmake --build build/mpi$(SUFFIX) -j $(JOBS)
+
 # Builds the Release engine and starts it on this terminal.
 run: build
 	$(if $(CROSS_ARM),qemu-aarch64 )./$(ENGINE)
@@ -81,7 +91,8 @@ run: build
 # and the bench signature), the address/undefined-behaviour sanitizer build, the
 # multi-thread searches and perft under the thread sanitizer, a minute of each fuzz target
 # under the address and undefined-behaviour sanitizers, the Windows engine under Wine, the
-# WebAssembly engine under Node and its page in headless Chromium, and the processor builds.
+# WebAssembly engine under Node and its page in headless Chromium, the processor builds, and
+# the MPI engine under mpirun with one to three ranks.
 test:
 	$(MAKE) --no-print-directory build ARCH=x86-64
 	ctest --preset release -j $(JOBS)
@@ -100,6 +111,8 @@ test:
 	$(MAKE) --no-print-directory wasm
 	./tests/wasm/run.sh
 	./tests/build/arch_builds.sh $(JOBS)
+	$(MAKE) --no-print-directory mpi ARCH=x86-64
+	ctest --preset mpi
 
 # The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
 # It compiles in Fathom from Debian's source package, or is built without tablebases where
@@ -150,7 +163,8 @@ ARCH_FLAGS_x86-64-bmi2 := -DMARLET_ARCH_X86_64_BMI2 -mpopcnt -mbmi -mbmi2
 ARCH_FLAGS_armv8 := -DMARLET_ARCH_ARMV8 $(if $(CROSS_ARM),-static)
 CHECK_SOURCE := src/uci/processor_check.cpp
 CHECK_OBJECT := $(EXE_DIR)/processor_check.o
-ENGINE_SOURCES := $(filter-out $(CHECK_SOURCE),$(sort $(wildcard src/*/*.cpp)))
+# The search across machines (src/cluster) belongs to make mpi alone.
+ENGINE_SOURCES := $(filter-out $(CHECK_SOURCE) src/cluster/%,$(sort $(wildcard src/*/*.cpp)))
 IS_GCC := $(if $(CROSS_ARM),,$(shell $(CXX) --version 2>/dev/null | grep -qi 'free software foundation' && echo yes))
 # The Syzygy tablebases come with the system's Fathom library (Debian's libfathom-dev) where
 # it is installed; without it the engine is built without them.

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "board/arch.h"
 
@@ -46,7 +47,15 @@ public:
     // Another program (a front end or adapter in front of the engine), with one argument;
     // with error_file set, its standard error goes to that file.
     engine_process_t(const char *program, const char *argument, rlim_t address_space = 0,
-                     const char *error_file = nullptr) {
+                     const char *error_file = nullptr)
+        : engine_process_t(argument ? std::vector<std::string>{program, argument} : std::vector<std::string>{program},
+                           address_space, error_file) {}
+    // A program with its arguments, the program first (a launcher such as mpirun).
+    explicit engine_process_t(const std::vector<std::string> &command, rlim_t address_space = 0,
+                              const char *error_file = nullptr) {
+        std::vector<char *> argv;
+        for (const std::string &word : command) argv.push_back(const_cast<char *>(word.c_str()));
+        argv.push_back(nullptr);
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -62,7 +71,7 @@ public:
                 rlimit limit{address_space, address_space};
                 setrlimit(RLIMIT_AS, &limit);
             }
-            execl(program, program, argument, static_cast<char *>(nullptr));
+            execv(argv[0], argv.data());
             _exit(127);
         }
         close(in[0]);

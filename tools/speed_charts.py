@@ -24,8 +24,9 @@ CHARTS = [
          out='speed-search-threads.svg'),
     dict(heading='Against Ethereal', kind='bars', label='engine', y='nodes per CPU second (median)',
          title='Bench speed, nodes per CPU second (millions)', scale=1e-6, out='speed-engines.svg'),
-    dict(heading='The cluster', kind='bars', label='engine', y='Elo', title='Elo against the plain engine on 2 threads',
-         scale=1, out='speed-cluster.svg'),
+    dict(heading='The cluster', kind='bars', label='2 ranks x 2 threads against', y='Elo',
+         title='Elo of 2 ranks x 2 threads against the plain engine (95% error bars)',
+         scale=1, digits=1, out='speed-cluster.svg'),
 ]
 
 
@@ -96,18 +97,33 @@ plot {", ".join(plots)}
 
 
 def bars_chart(chart, rows, out):
-    pts = [(r[chart['label']].replace('`', ''), number(r[chart['y']])) for r in rows]
-    pts = [(label, y * chart['scale']) for label, y in pts if y is not None]
-    data = ''.join(f'"{label}" {y}\n' for label, y in pts) + 'e\n'
+    """One bar a row; a cell such as "+77.7 +/- 30.1" gives the bar its error bar too."""
+    pts = []
+    for r in rows:
+        cell = r[chart['y']]
+        figures = re.findall(r'[-+−]?[\d.]+', cell.replace(',', ''))
+        if not figures:
+            continue
+        y = float(figures[0].replace('−', '-')) * chart['scale']
+        err = float(figures[1]) * chart['scale'] if '+/-' in cell or '±' in cell else 0.0
+        pts.append((r[chart['label']].replace('`', ''), y, err))
+    lowest = min(y - e for _, y, e in pts)
+    highest = max(y + e for _, y, e in pts)
+    pad = (max(highest, 0) - min(lowest, 0)) * 0.06
+    data = ''.join(f'"{label}" {y} {e} {y + (e + pad) * (1 if y >= 0 else -1)}\n' for label, y, e in pts) + 'e\n'
+    digits = chart.get('digits', 2)
     gnuplot(STYLE + f'''set output "{out}"
 set title "{chart['title']}"
 set style fill solid 0.8 border -1
 set boxwidth 0.6
-set yrange [0:*]
-set xtics rotate by -25
+set yrange [{min(0, lowest) - 2 * pad}:{max(0, highest) + 2 * pad}]
+set xzeroaxis lt -1
+set xtics font ",11"
 unset key
-plot '-' using 0:2:xtic(1) with boxes lc rgb "#4a7ab5", '' using 0:2:(sprintf("%.2f", $2)) with labels offset 0,0.7
-''' + data + data)
+plot '-' using 0:2:xtic(1) with boxes lc rgb "#4a7ab5", \\
+     '' using 0:2:3 with yerrorbars lc rgb "#333333" pt 0, \\
+     '' using 0:4:(sprintf("%.{digits}f", $2)) with labels
+''' + data * 3)
 
 
 def main():

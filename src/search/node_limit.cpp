@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "cluster/cluster.h"
 #include "search/shared_state.h"
 
 namespace {
@@ -17,7 +18,7 @@ uint64_t node_check_step(uint64_t left, int threads) {
 }  // namespace
 
 uint64_t first_node_check(uint64_t node_limit, int threads) {
-    return node_limit ? node_check_step(node_limit, threads) : NO_NODE_CHECK;
+    return node_limit ? node_check_step(node_limit - cluster_limit_count(0, node_limit), threads) : NO_NODE_CHECK;
 }
 
 bool check_node_limit(search_data_t *sd) {
@@ -30,6 +31,7 @@ bool check_node_limit(search_data_t *sd) {
     if (search_done()) return true;
     uint64_t sum = 0;
     for (int i = 0; i < si.max_threads; i++) sum += load_nodes(threads_search_data[i]);
+    sum = cluster_limit_count(sum, si.node_limit);  // with several ranks, theirs too
     if (sum >= si.node_limit && load_relaxed(si.best_depth) >= 1) {
         std::lock_guard<std::mutex> lock(mutex);
         set_done();

@@ -10,6 +10,7 @@
 #include "board/print.h"
 #include "board/table_fill.h"
 #include "board/zobrist.h"
+#include "cluster/cluster.h"
 #include "search/shared_state.h"
 
 hash_store_t hash_store;
@@ -107,7 +108,9 @@ void hash_save(const search_data_t *sd, int ply, move_t move, int score, int dep
     uint64_t key_xor = load_word(slot.key_xor), data = load_word(slot.data);
     const bool same = slot_holds(key_xor, data, sd->hash_key);
     if (!same && depth < entry_depth(data) && entry_age(data) == (hash_store.age & 0xff)) return;
-    write(slot, sd->hash_key, pack(data, move, score_to_entry(score, ply), depth, bound));
+    const uint64_t written = pack(data, move, score_to_entry(score, ply), depth, bound);
+    write(slot, sd->hash_key, written);
+    cluster_offer(sd, sd->hash_key, written, depth);
 }
 
 void hash_save_eval(const search_data_t *sd, int ply, int eval) {

@@ -8,6 +8,7 @@
 
 #include "board/clock.h"
 #include "board/print.h"
+#include "cluster/cluster.h"
 #include "search/shared_state.h"
 #include "search/syzygy.h"
 #include "search/tt.h"
@@ -68,7 +69,9 @@ struct progress_t {
 progress_t progress() {
     const search_info_t &si = shared_search_info;
     progress_t p{};
-    uint64_t hits = si.root_tb_hits;
+    // With several ranks, the others' counts as they last reported them.
+    uint64_t hits = si.root_tb_hits + cluster_remote_tb_hits();
+    p.nodes = cluster_remote_nodes();
     for (int i = 0; i < si.max_threads; i++) {
         p.nodes += load_nodes(threads_search_data[i]);
         hits += load_relaxed(threads_search_data[i].tb_hits);

@@ -11,6 +11,7 @@
 #include "board/pins.h"
 #include "board/print.h"
 #include "board/table_fill.h"
+#include "cluster/cluster.h"
 #include "search/multipv.h"
 #include "search/node_limit.h"
 #include "search/root_moves.h"
@@ -136,7 +137,8 @@ bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
     if (started < max_threads)
         print("info string started %d of %d search threads; searching with %d\n", started, max_threads, started);
     set_input_searching(true);
-    watch_search(control);
+    if (!cluster_follow_search()) watch_search(control);
+    cluster_stop_search();
     for (int i = 0; i < started; i++) threads[i].join();
     set_input_searching(false);
     return control.quit;
@@ -168,7 +170,9 @@ bool go_command(search_data_t *game, const char *args) {
         go.multipv = std::max(go.multipv, level.lines);
     }
     shown_lines = multipv_option;
+    cluster_start_search(*game, args, level.nodes == 0);
     const bool quit = search_position(game, go, input_reader_started());
+    cluster_finish_search();
     multipv_t &mp = shared_multipv;
     if (level.nodes) draw_answer(mp, level, game->hash_key);
     // With several lines the answer is the first of the last finished set, which is shown

@@ -1,12 +1,14 @@
 #include <cstring>
 
 #include "board/print.h"
+#include "cluster/cluster.h"
 #include "search/shared_state.h"
 #include "uci/bench.h"
 #include "uci/startup.h"
 #include "uci/uci.h"
 
 int main(int argc, char **argv) {
+    cluster_start(&argc, &argv);
     if (!init_tables()) {
         print("info string cannot allocate the pawn hash table, exiting\n");
         return 1;
@@ -14,9 +16,14 @@ int main(int argc, char **argv) {
     // "marlet bench" runs the bench and exits.
     if (argc == 2 && std::strcmp(argv[1], "bench") == 0) {
         if (!alloc_search_records(1)) return 1;
-        bench_command();
+        if (cluster_worker())
+            cluster_follow_commands();
+        else
+            bench_command();
+        cluster_finish();
         return 0;
     }
     uci();
+    cluster_finish();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "board/clock.h"
 #include "board/print.h"
+#include "cluster/cluster.h"
 #include "search/shared_state.h"
 #include "search/strength.h"
 #include "search/tt.h"
@@ -113,6 +114,7 @@ void watch_search(search_control_t &c) {
         const uint64_t seen = input_arrivals();
         lock.unlock();
         const bool acted = read_search_commands(c);
+        cluster_poll();
         lock.lock();
         if (acted || input_arrivals() != seen) continue;
         search_end.wait_for(lock, std::chrono::milliseconds(2));

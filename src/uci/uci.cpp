@@ -11,6 +11,7 @@
 #include "board/fen.h"
 #include "board/print.h"
 #include "board/table_fill.h"
+#include "cluster/cluster.h"
 #include "eval/eval.h"
 #include "movegen/perft.h"
 #include "search/multipv.h"
@@ -198,6 +199,8 @@ void uci() {
     }
     new_game();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // A rank of a search across machines other than the first takes its commands from it.
+    if (cluster_worker()) return cluster_follow_commands();
 
     // Input is read on a thread of its own, so that a search can take "stop" and the like.
     // The end of a pipe or file ends the program as "quit" does (after the answer of a
@@ -205,6 +208,7 @@ void uci() {
     start_input_reader();
     static char line[LINE_BUFFER_SIZE];
     while (next_input_line(line)) {
+        cluster_forward(line);
         if (!uci_command(line)) return;
     }
 }

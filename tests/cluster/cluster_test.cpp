@@ -1,0 +1,334 @@
+// Sessions of the MPI engine under mpirun on this machine: one rank is the plain engine
+// byte for byte; two and three ranks, over shared memory and over TCP alone, answer as one
+// engine (one legal bestmove, node counts summed, stop and isready at once, quit ending
+// every rank); and a rank killed during a search ends the job.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/castling.h"
+#include "engine_process.h"
+#include "uci/info_lines.h"
+
+namespace {
+
+enum transport_e { SHARED_MEMORY, TCP };
+
+// The engine's command line under mpirun. The runtime, and over TCP the ranks' traffic,
+// stay on the loopback interface.
+std::vector<std::string> mpirun(int ranks, transport_e transport = SHARED_MEMORY,
+                                const std::vector<std::string> &engine_arguments = {}) {
+    std::vector<std::string> c = {MARLET_MPIRUN, "--allow-run-as-root", "--oversubscribe", "--bind-to", "none",
+                                  "--mca", "oob_tcp_if_include", "lo", "-np", std::to_string(ranks)};
+    if (transport == TCP) c.insert(c.end(), {"--mca", "btl", "tcp,self", "--mca", "btl_tcp_if_include", "lo"});
+    c.push_back(MARLET_BINARY);
+    c.insert(c.end(), engine_arguments.begin(), engine_arguments.end());
+    return c;
+}
+
+struct mpi_session_t {
+    engine_process_t engine;
+    size_t read = 0;
+    explicit mpi_session_t(const std::vector<std::string> &command) : engine(command) {}
+    std::string next(const std::string &start, int timeout_ms = 30000) {
+        return engine.read_line_starting(start, read, timeout_ms);
+    }
+    std::string output() { return engine.read_until("", 0); }
+};
+
+// The processes whose parent is pid: the ranks mpirun started on this machine.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> found;
+    DIR *proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent *e = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+// The MPI rank of a process, from the environment mpirun gave it; -1 when unknown.
+int rank_of(pid_t pid) {
+    std::ifstream env("/proc/" + std::to_string(pid) + "/environ");
+    std::string text((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+    const std::string mark = std::string("OMPI_COMM_WORLD_RANK=");
+    const size_t at = text.find(mark);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + mark.size());
+}
+
+// Whether a process still runs (a zombie waiting to be reaped counts as ended).
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+// The ranks, once all have started (they are mpirun's children carrying a rank).
+std::vector<pid_t> ranks_of(pid_t launcher, int expected) {
+    for (int attempt = 0; attempt < 200; attempt++) {
+        std::vector<pid_t> ranks;
+        for (pid_t p : children_of(launcher))
+            if (rank_of(p) >= 0) ranks.push_back(p);
+        if (static_cast<int>(ranks.size()) >= expected) return ranks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+bool none_left(const std::vector<pid_t> &pids) {
+    for (int attempt = 0; attempt < 100; attempt++) {
+        bool any = false;
+        for (pid_t p : pids) any = any || running(p);
+        if (!any) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A whole session's output with the times and speeds of its progress and perft lines taken
+// out: the rest (depths, scores, nodes, lines, answers) is the same in every run of one engine.
+std::string without_times(const std::string &text) {
+    static const std::regex timing(" time [0-9]+ nps [0-9]+|, time: [0-9]+ms, nps: [0-9]+");
+    return std::regex_replace(text, timing, "");
+}
+
+std::string session_output(const std::vector<std::string> &command, const std::string &input) {
+    engine_process_t engine(command);
+    engine.send(input + "quit\n");
+    engine.close_input();
+    return engine.read_all();
+}
+
+std::string plain_engine_output(const std::string &input) {
+    return session_output({MARLET_PLAIN_BINARY}, input);
+}
+
+// Designed sessions, and a few of the words beyond them, on one thread: deterministic for
+// one set of keys, which a process draws from the time in seconds.
+const char *const ONE_RANK_SESSIONS[] = {
+    "uci\nisready\nposition startpos moves e2e4 e7e5\ngo depth 9\n"
+    "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -\ngo depth 7\n"
+    "setoption name Hash value 16\nucinewgame\ngo depth 8\nperft 4\nprint\n",
+    "setoption name MultiPV value 3\nposition startpos\ngo depth 7\nsetoption name Ponder value true\n"
+    "setoption name MultiPV value 1\ngo nodes 30000\ngo depth 6 searchmoves a2a3 h2h4\n",
+};
+
+TEST(Cluster, OneRankIsThePlainEngine) {
+    if (access(MARLET_PLAIN_BINARY, X_OK) != 0) GTEST_SKIP() << "no plain engine at " << MARLET_PLAIN_BINARY;
+    for (const char *input : ONE_RANK_SESSIONS) {
+        for (const std::vector<std::string> &command : {std::vector<std::string>{MARLET_BINARY}, mpirun(1)}) {
+            std::string plain, mine;
+            // Both engines run at once; a second that begins between their starts gives them
+            // other keys, so a difference must stand in a second try too.
+            for (int attempt = 0; attempt < 3; attempt++) {
+                std::string a, b;
+                std::thread other([&] { a = plain_engine_output(input); });
+                b = session_output(command, input);
+                other.join();
+                plain = without_times(a);
+                mine = without_times(b);
+                if (plain == mine) break;
+            }
+            EXPECT_EQ(mine, plain) << "under " << command[0] << " for\n" << input;
+        }
+    }
+}
+
+TEST(Cluster, BenchSignatureWithOneRank) {
+    const std::vector<std::string> commands[] = {{MARLET_BINARY, "bench"}, mpirun(1, SHARED_MEMORY, {"bench"})};
+    std::string outputs[2];
+    std::thread first([&] { outputs[0] = engine_process_t(commands[0]).read_all(); });
+    outputs[1] = engine_process_t(commands[1]).read_all();
+    first.join();
+    for (const std::string &out : outputs) EXPECT_NE(out.find("\n13650713 nodes "), std::string::npos) << out;
+}
+
+struct job_t {
+    int ranks;
+    transport_e transport;
+};
+
+class SeveralRanks : public testing::TestWithParam<job_t> {};
+
+// One session of a job: the uci reply, readyok, a node-limited search on two threads a
+// rank, stop and isready during go infinite, and quit during a search.
+TEST_P(SeveralRanks, AnswerAsOneEngine) {
+    const job_t job = GetParam();
+    mpi_session_t s(mpirun(job.ranks, job.transport));
+    const std::vector<pid_t> ranks = ranks_of(s.engine.pid(), job.ranks);
+    ASSERT_EQ(static_cast<int>(ranks.size()), job.ranks);
+
+    s.engine.send("uci\n");
+    ASSERT_NE(s.next("uciok"), "");
+    const std::string reply = s.output();
+    const std::string plain = session_output({MARLET_BINARY}, "uci\n");
+    EXPECT_EQ(reply, plain) << "the uci reply differs from one rank's";
+
+    s.engine.send("setoption name Threads value 2\nisready\n");
+    EXPECT_EQ(s.next("readyok"), "readyok");
+    s.engine.send("position startpos moves e2e4\ngo nodes 200000\n");
+    std::string answer = s.next("bestmove");
+    ASSERT_NE(answer, "");
+    const std::string fen = START_FEN + " moves e2e4";
+    EXPECT_TRUE(legal_in(fen, words_of(answer)[1])) << answer;
+    std::string out = s.output();
+    const std::string last = last_info_before(out, out.rfind("bestmove"));
+    const uint64_t nodes = std::stoull(field_of(last, "nodes"));
+    EXPECT_GE(nodes, 200000u) << last;
+    EXPECT_LE(nodes, 230000u) << last;
+    EXPECT_EQ(out.find("bestmove", out.find("bestmove") + 1), std::string::npos) << "two answers: " << out;
+
+    // A stop is answered within 100 ms; on a busy machine one of three tries must be.
+    int64_t best_ms = 1 << 30;
+    for (int attempt = 0; attempt < 3 && best_ms > 100; attempt++) {
+        s.engine.send("position startpos\ngo infinite\n");
+        ASSERT_NE(s.next("info depth 8"), "");
+        s.engine.send("isready\n");
+        EXPECT_EQ(s.next("readyok", 5000), "readyok") << "isready waited for the search";
+        EXPECT_EQ(s.next("bestmove", 300), "") << "isready ended the search";
+        const auto sent = std::chrono::steady_clock::now();
+        s.engine.send("stop\n");
+        answer = s.next("bestmove", 10000);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        ASSERT_NE(answer, "") << "no answer to stop";
+        EXPECT_TRUE(legal_in(START_FEN, words_of(answer)[1])) << answer;
+        best_ms = std::min<int64_t>(best_ms, ms);
+    }
+    EXPECT_LE(best_ms, 100) << "stop answered after " << best_ms << " ms at best";
+
+    s.engine.send("go infinite\n");
+    ASSERT_NE(s.next("info depth 6"), "");
+    s.engine.send("quit\n");
+    EXPECT_EQ(s.engine.wait_exit(10000), 0) << s.output();
+    EXPECT_TRUE(none_left(ranks)) << "a rank outlived quit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, SeveralRanks,
+                         testing::Values(job_t{2, SHARED_MEMORY}, job_t{3, SHARED_MEMORY}, job_t{2, TCP},
+                                         job_t{3, TCP}),
+                         [](const testing::TestParamInfo<job_t> &info) {
+                             return std::to_string(info.param.ranks) + "Ranks" +
+                                    (info.param.transport == TCP ? "OverTcp" : "OverSharedMemory");
+                         });
+
+// The words beyond the design, each with one answer from all ranks: the answer and its
+// ponder move, several lines, searchmoves, a mate, a ponder hit, a strength level, Chess960
+// castling, tablebases with their hits summed, bench and perft on rank 0, end of input.
+TEST(Cluster, TheWordsBeyondTheDesignOnTwoRanks) {
+    mpi_session_t s(mpirun(2));
+    const std::vector<pid_t> ranks = ranks_of(s.engine.pid(), 2);
+    ASSERT_EQ(ranks.size(), 2u);
+    auto answer_to = [&](const std::string &input) {
+        s.engine.send(input);
+        const std::string a = s.next("bestmove");
+        return words_of(a);
+    };
+    s.engine.send("setoption name Threads value 2\nsetoption name Ponder value true\nisready\n");
+    ASSERT_EQ(s.next("readyok"), "readyok");
+
+    std::vector<std::string> a = answer_to("position startpos\ngo depth 12\n");
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_TRUE(legal_line(START_FEN, {a[1], a[3]})) << a[1] << " ponder " << a[3];
+
+    s.engine.send("setoption name MultiPV value 3\n");
+    a = answer_to("go depth 9\n");
+    std::string out = s.output();
+    EXPECT_NE(last_info_before(out, out.rfind("bestmove")).find("multipv 3"), std::string::npos);
+    s.engine.send("setoption name MultiPV value 1\n");
+
+    a = answer_to("go depth 10 searchmoves a2a3 h2h4\n");
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_TRUE(a[1] == "a2a3" || a[1] == "h2h4") << a[1];
+
+    const std::string mate_fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - -";
+    a = answer_to("position fen " + mate_fen + "\ngo mate 1\n");
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_EQ(a[1], "a1a8");
+    out = s.output();
+    EXPECT_NE(last_info_before(out, out.rfind("bestmove")).find("score mate 1"), std::string::npos);
+
+    s.engine.send("position startpos moves e2e4 e7e5\ngo ponder wtime 2000 btime 2000\n");
+    EXPECT_EQ(s.next("bestmove", 1000), "") << "answered while pondering";
+    s.engine.send("ponderhit\n");
+    a = words_of(s.next("bestmove", 5000));
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_TRUE(legal_in(START_FEN + " moves e2e4 e7e5", a[1]));
+
+    s.engine.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1400\n");
+    a = answer_to("position startpos\ngo wtime 5000 btime 5000\n");
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_TRUE(legal_in(START_FEN, a[1]));
+    s.engine.send("setoption name UCI_LimitStrength value false\n");
+
+    // Chess960: castling is written as the king taking its rook.
+    s.engine.send("setoption name UCI_Chess960 value true\n");
+    a = answer_to("position fen 1k6/ppp5/8/8/8/8/5PPP/4K2R w K -\ngo depth 8\n");
+    ASSERT_GE(a.size(), 2u);
+    castling.chess960 = true;
+    EXPECT_TRUE(legal_in("1k6/ppp5/8/8/8/8/5PPP/4K2R w K -", a[1])) << a[1];
+    castling.chess960 = false;
+    s.engine.send("setoption name UCI_Chess960 value false\n");
+
+    s.engine.send(std::string("setoption name SyzygyPath value ") + MARLET_TEST_DATA + "/syzygy\n");
+    a = answer_to("position fen 8/8/8/8/8/2k5/8/KBN5 w - -\ngo depth 10\n");
+    ASSERT_GE(a.size(), 2u);
+    out = s.output();
+    const std::string last = last_info_before(out, out.rfind("bestmove"));
+    ASSERT_NE(field_of(last, "tbhits"), "") << last;
+
+    s.engine.send("position startpos\nperft 4\n");
+    EXPECT_NE(s.next("perft(4)=197281", 20000), "");
+    s.engine.send("bench\n");
+    const std::string signature = s.next("13650713 nodes", 60000);
+    EXPECT_NE(signature, "") << s.output();
+
+    // The end of input ends every rank as quit does.
+    s.engine.close_input();
+    EXPECT_EQ(s.engine.wait_exit(10000), 0);
+    EXPECT_TRUE(none_left(ranks));
+}
+
+TEST(Cluster, AKilledRankEndsTheJob) {
+    mpi_session_t s(mpirun(2));
+    const std::vector<pid_t> ranks = ranks_of(s.engine.pid(), 2);
+    ASSERT_EQ(ranks.size(), 2u);
+    s.engine.send("setoption name Threads value 2\ngo infinite\n");
+    ASSERT_NE(s.next("info depth 8"), "");
+    pid_t victim = -1;
+    for (pid_t p : ranks)
+        if (rank_of(p) == 1) victim = p;
+    ASSERT_GT(victim, 0);
+    const auto killed = std::chrono::steady_clock::now();
+    kill(victim, SIGKILL);
+    const int status = s.engine.wait_exit(10000);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - killed).count();
+    EXPECT_NE(status, -1) << "the job still runs 10 s after a rank died";
+    EXPECT_NE(status, 0);
+    EXPECT_LE(seconds, 5);
+    EXPECT_TRUE(none_left(ranks)) << "a rank outlived the job";
+}
+
+}  // namespace
