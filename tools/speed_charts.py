@@ -20,7 +20,8 @@ CHARTS = [
          ideal=True, title='Perft: speed-up by threads', xlabel='threads', ylabel='speed-up',
          out='speed-perft-threads.svg'),
     dict(heading='The search on several threads', kind='lines', x='threads', y='speed-up', series=None,
-         ideal=True, title='Search: time-to-depth speed-up by threads', xlabel='threads', ylabel='speed-up',
+         y_title='time to depth 14', ratio_of=('nodes per second (median)', 'nodes per second'),
+         ideal=True, title='Search: speed-up by threads', xlabel='threads', ylabel='speed-up against 1 thread',
          out='speed-search-threads.svg'),
     dict(heading='Against Ethereal', kind='bars', label='engine', y='nodes per CPU second (median)',
          title='Bench speed, nodes per CPU second (millions)', scale=1e-6, out='speed-engines.svg'),
@@ -74,10 +75,15 @@ set key left top
 def lines_chart(chart, rows, out):
     series = {}
     for r in rows:
-        key = r.get(chart['series'], '') if chart['series'] else 'search'
+        key = r.get(chart['series'], '') if chart['series'] else chart.get('y_title', chart['y'])
         x, y = number(r[chart['x']]), number(r[chart['y']])
         if x is not None and y is not None:
             series.setdefault(key, []).append((x, y))
+    # A further column drawn as its ratio to its first row's value.
+    if chart.get('ratio_of'):
+        column, title = chart['ratio_of']
+        first = number(rows[0][column])
+        series[title] = [(number(r[chart['x']]), number(r[column]) / first) for r in rows]
     top = max(x for pts in series.values() for x, _ in pts)
     data = ''
     plots = []
