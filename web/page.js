@@ -33,12 +33,35 @@ export const state = {
 export const hooks = { render() {}, afterChange() {}, engineStarted() {}, gameChanged() {}, pauseReview() {}, setMode() {}, goTo() {} };
 export const render = animated => hooks.render(animated);
 
+// The engine's output in the log, written a few times a second rather than line by line
+// (a review's searches print thousands of lines, and each write would cost a layout); the
+// engine's own notes (info string) are written at once, with the lines before them. The log
+// keeps its last 30000 to 40000 characters, and follows its end while it is open.
+let unlogged = [], logTimer = null, logged = 0;
 export function log(line) {
-  const pre = $('engine-log');
-  pre.textContent += line + '\n';
-  if (pre.textContent.length > 40000) pre.textContent = pre.textContent.slice(-30000);
-  pre.scrollTop = pre.scrollHeight;
+  unlogged.push(line);
+  if (line.startsWith('info string')) flushLog();
+  else logTimer ??= setTimeout(flushLog, 200);
 }
+
+function flushLog() {
+  clearTimeout(logTimer);
+  logTimer = null;
+  const pre = $('engine-log');
+  const text = unlogged.join('\n') + '\n';
+  unlogged = [];
+  logged += text.length;
+  if (logged > 40000) {
+    pre.textContent = (pre.textContent + text).slice(-30000);
+    logged = pre.textContent.length;
+  } else {
+    pre.append(text);
+  }
+  if (pre.closest('details').open) pre.scrollTop = pre.scrollHeight;
+}
+$('engine-log').closest('details').addEventListener('toggle', e => {
+  if (e.target.open) $('engine-log').scrollTop = $('engine-log').scrollHeight;
+});
 
 export function message(text, kind = 'error') {
   const m = $('message');
