@@ -83,17 +83,21 @@ function render(animated = false) {
   if (state.mode !== 'analyse') drawArrows(state.mode === 'review' ? reviewArrows() : []);
 }
 
-// The main line with its move numbers; each move with its glyph: the review's class, else
-// the game's own first one.
+// The main line with its move numbers, a number on the line of its move; each move with its
+// glyph: the review's class, else the game's own first one.
 function renderMoves() {
   const box = $('moves');
   const parts = [];
   state.game.moves.forEach((m, i) => {
+    let turn = null;
     if (m.color === 'w' || i === 0) {
       const n = document.createElement('span');
       n.className = 'number';
       n.textContent = m.number + (m.color === 'w' ? '.' : '...');
-      parts.push(n);
+      turn = document.createElement('span');
+      turn.className = 'turn';
+      turn.append(n);
+      parts.push(turn);
     }
     const cls = entryAt(i + 1)?.class;
     const nag = cls ? CLASSES[cls].nag : m.nags.find(k => GLYPHS[k]);
@@ -101,7 +105,8 @@ function renderMoves() {
     s.className = 'move' + (cls ? ' ' + cls : '') + (i + 1 === state.ply ? ' current' : '');
     s.textContent = m.san + (nag ? GLYPHS[nag] : '');
     s.dataset.ply = String(i + 1);
-    parts.push(s);
+    if (turn) turn.append(s);
+    else parts.push(s);
   });
   box.replaceChildren(...parts);
   const current = box.querySelector('.current');

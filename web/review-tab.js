@@ -194,12 +194,9 @@ function renderDetails() {
     parts.push(span);
   };
   if (cls) add(cls.name, `class ${entry.class}`);
-  add(`eval ${evalText(entry.after)} · White ${percent(entry.after.whiteExpected)}`);
+  add(`eval ${evalText(entry.after)} · White's chances ${percent(entry.before.whiteExpected)} → ${percent(entry.after.whiteExpected)}`);
   if (entry.best && entry.best.uci === uci(entry.move)) add("Marlet's choice");
-  else {
-    if (entry.loss > 0) add(`lost ${percent(entry.loss)}`);
-    if (entry.best) add(`${cls ? 'Better' : 'Marlet'}: ${lineText(chessAt(ply - 1), entry.best.pv)}`, 'line');
-  }
+  else if (entry.best) add(`${cls ? 'Better' : 'Marlet'}: ${lineText(chessAt(ply - 1), entry.best.pv)}`, 'line');
   box.replaceChildren(...parts);
 }
 

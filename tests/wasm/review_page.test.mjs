@@ -186,6 +186,7 @@ test("an online site's game keeps its tags, result, comments, variations and NAG
 });
 
 test('a review stops and resumes, also after another tab, and searches each position once', async () => {
+  await page.click('#tab-review');
   await page.fill('#pgn', readFileSync(path.join(ROOT, 'bench/review_game.pgn'), 'utf8'));
   await page.click('#load-pgn');
   await until(() => window.marletPage.state().moves.length === 82);
@@ -195,7 +196,7 @@ test('a review stops and resumes, also after another tab, and searches each posi
     engine.send = line => { if (line.startsWith('go ')) window.sentGo.push(line); send(line); };
   });
   const status = () => page.textContent('#review-status');
-  await page.fill('#review-depth', '7');
+  await page.fill('#review-depth', '12');
   await page.click('#review-start');
   await until(() => window.marletPage.state().review.progress?.done >= 3);
   assert.match(await status(), /^\d+ of 82 positions · (about \d+ s left|estimating the time)$/);
@@ -217,12 +218,12 @@ test('a review stops and resumes, also after another tab, and searches each posi
   s = await state();
   assert.equal(s.review.searches, 82);
   const sent = await page.evaluate(() => window.sentGo);
-  assert.ok(sent.every(l => l === 'go depth 7 nodes 2147483647'), sent.join());
+  assert.ok(sent.every(l => l === 'go depth 12 nodes 2147483647'), sent.join());
   assert.ok(sent.length >= 82 && sent.length <= 84, `${sent.length} searches for 82 positions`);
   assert.equal((await page.inputValue('#pgn')).match(/\[%eval /g).length, 82);
   // The screenshot: the review of the whole game, at White's worst move.
   const worst = s.review.classed.filter(c => c.ply % 2 === 1).sort((a, b) => ['inaccuracy', 'mistake', 'blunder'].indexOf(b.class) - ['inaccuracy', 'mistake', 'blunder'].indexOf(a.class))[0];
   if (worst) await page.click(`#moves .move[data-ply="${worst.ply}"]`);
-  await page.evaluate(() => window.marletPage.drawn());
+  await page.evaluate(() => { window.scrollTo(0, 0); document.getElementById('pgn').scrollTop = 0; return window.marletPage.drawn(); });
   await page.screenshot({ path: path.join(SHOTS, 'web-review.png') });
 });
