@@ -1,9 +1,11 @@
 // Time of a game review: bench/review_game.pgn (41 moves, 82 positions to search) reviewed
-// at one depth by the native engine and by the WebAssembly engine under Node, in turns, each
-// run with a fresh engine (its start not counted). Medians and spreads of the runs, and
-// the engine's search time alone (the sum of the searches, as the driver times them).
+// at one depth by the native engine, by the WebAssembly engine under Node, and by the page's
+// Review tab in headless Chromium (the page from its server, a fresh page and engine each
+// run, with 1 thread as the others and with 4), in turns, each engine's start not counted.
+// Medians and spreads of the runs, and the engine's search time alone (the sum of the
+// searches, as the driver times them).
 //   node bench/review_speed.mjs [RUNS] [DEPTH]   (after make build, make wasm, npm ci --prefix web)
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -52,12 +54,56 @@ async function timeReview(start) {
   return { ms, searchMs: review.searchMs, searches: review.searches, classes: result.moves.map(m => m.class || '-').join(' ') };
 }
 
-const times = { native: [], wasm: [] };
+// The page's Review tab: the game typed into its PGN box, reviewed from the click on Review
+// to the end, as the page times it.
+const { chromium } = createRequire(path.join(ROOT, 'web/package.json'))('playwright-core');
+const CHROMIUM = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+const server = spawn('node', [path.join(ROOT, 'web/serve.mjs'), '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+const url = await new Promise(resolve => {
+  server.stdout.setEncoding('utf8');
+  server.stdout.on('data', t => { const m = t.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
+});
+const browser = await chromium.launch({
+  executablePath: CHROMIUM,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+
+async function pageReview(threads) {
+  const page = await browser.newPage({ viewport: { width: 1180, height: 800 } });
+  await page.goto(url);
+  await page.waitForFunction(() => window.marletPage?.state().engineReady, null, { timeout: 30000 });
+  await page.$eval('#threads', (e, n) => { e.value = n; e.dispatchEvent(new Event('change')); }, String(threads));
+  await page.click('#tab-review');
+  await page.fill('#pgn', text);
+  await page.fill('#review-depth', String(depth));
+  const t = await page.evaluate(() => new Promise(resolve => {
+    const t0 = performance.now();
+    document.getElementById('review-start').click();
+    // A cheap test of the end: the page's whole state, asked again and again, would slow
+    // the page that answers the engine.
+    const poll = setInterval(() => {
+      if (document.getElementById('review-results').hidden) return;
+      clearInterval(poll);
+      const r = window.marletPage.state().review;
+      const byPly = Object.fromEntries(r.classed.map(c => [c.ply, c.class]));
+      resolve({
+        ms: performance.now() - t0, searchMs: r.progress.elapsedMs, searches: r.searches,
+        classes: Array.from({ length: r.moves }, (_, i) => byPly[i + 1] || '-').join(' '),
+      });
+    }, 10);
+  }));
+  await page.close();
+  return t;
+}
+
+const times = { native: [], wasm: [], chromium1: [], chromium4: [] };
+const START = { native: () => timeReview(nativeEngine), wasm: () => timeReview(wasmEngine), chromium1: () => pageReview(1), chromium4: () => pageReview(4) };
 let classes = null;
 for (let i = 0; i < runs; i++) {
-  const order = i % 2 ? ['wasm', 'native'] : ['native', 'wasm'];
+  const names = Object.keys(START);
+  const order = i % 2 ? names.reverse() : names;
   for (const name of order) {
-    const t = await timeReview(name === 'native' ? nativeEngine : wasmEngine);
+    const t = await START[name]();
     times[name].push(t);
     if (classes && t.classes !== classes) console.log(`# ${name} classed the moves otherwise: ${t.classes}`);
     classes = classes || t.classes;
@@ -68,4 +114,7 @@ for (const [name, ts] of Object.entries(times)) {
   const ms = ts.map(t => t.ms);
   console.log(`${name}: median ${median(ms).toFixed(0)} ms (${Math.min(...ms).toFixed(0)} to ${Math.max(...ms).toFixed(0)}) for ${ts[0].searches} positions at depth ${depth}`);
 }
-console.log(`WebAssembly / native: ${(median(times.wasm.map(t => t.ms)) / median(times.native.map(t => t.ms))).toFixed(2)}`);
+for (const name of ['wasm', 'chromium1', 'chromium4'])
+  console.log(`${name} / native: ${(median(times[name].map(t => t.ms)) / median(times.native.map(t => t.ms))).toFixed(2)}`);
+await browser.close();
+server.kill();

@@ -1,9 +1,11 @@
-// Setting up a position from the text of a FEN or a PGN. chess.js reads the text and keeps
-// the rules; the engine then reads the same position, and the page sets up only what the
-// engine sets up: the same board, and the same legal moves. A FEN whose en passant square
-// the engine drops is set up without it (and the page says so); one that the engine reads
-// otherwise is refused, with the engine's reason where it gives one.
-import { Chess, validateFen } from '/node_modules/chess.js/dist/esm/chess.js';
+// Setting up a position from the text of a FEN or a PGN. chess.js reads a FEN, and the
+// review's PGN model a PGN (chess.js keeps the rules); the engine then reads the same
+// position, and the page sets up only what the engine sets up: the same board, and the
+// same legal moves. A FEN whose en passant square the engine drops is set up without it
+// (and the page says so); one that the engine reads otherwise is refused, with the
+// engine's reason where it gives one.
+import { Chess, validateFen } from 'chess.js';
+import { parsePgn, moveText } from './review/pgn.mjs';
 
 export const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
@@ -80,37 +82,53 @@ export async function readFen(engine, text) {
   return read.dropped ? { fen: read.fen, note: droppedNote(read.dropped) } : read;
 }
 
-// The game of a PGN's text: { fen, moves, players, note } (its start position, its moves
-// as { from, to, promotion, san }, its White and Black), or { error }.
-export async function readPgn(engine, text) {
-  const chess = new Chess();
+// Why a PGN's text could not be read. Text without tags that fails at its first move is
+// said to be no game at all.
+function unreadable(text, error) {
+  const reason = error.message.replace(/^game \d+: /, '');
+  if (!/^\s*\[/.test(text) && (!error.move || /^1\.(\.\.)? /.test(error.move)))
+    return `This text is no game in PGN, which the page could read: ${reason}.`;
+  return `This PGN cannot be read: ${reason}.`;
+}
+
+// A line of the game (the game itself, or a variation of its first move) from the start
+// position the engine set up, which may lack the start's en passant square: only the first
+// moves are played from it. The first move that is no legal move there, or null.
+function rebase(line, fen) {
+  line.startFen = fen;
+  const first = line.moves[0];
+  if (!first) return null;
   try {
-    chess.loadPgn(text);
-  } catch (e) {
-    return { error: 'This PGN cannot be read: ' + e.message };
+    new Chess(fen).move({ from: first.from, to: first.to, promotion: first.promotion });
+  } catch {
+    return first;
   }
-  const history = chess.history({ verbose: true });
-  // The start is the FEN tag's (chess.js takes it in any case of its name), not the
-  // position chess.js rebuilds before the first move: taking back an en passant capture
-  // it puts back a pawn the FEN did not have.
-  const headers = chess.getHeaders();
-  const tag = Object.keys(headers).find(key => key.toLowerCase() === 'fen');
-  const checked = checkFen(tag ? headers[tag] : START);
+  first.fenBefore = fen;
+  for (const v of first.variations) {
+    const refused = rebase(v, fen);
+    if (refused) return refused;
+  }
+  return null;
+}
+
+// The first game of a PGN's text, in the review's PGN model (its tags, result, comments,
+// variations and NAGs): { game, note } or { error }. Its start is its FEN tag (in any case
+// of its name), set up as the engine sets it up.
+export async function readGame(engine, text) {
+  const games = parsePgn(text);
+  if (!games.length) return { error: 'This text is no game in PGN: it holds no moves and no tags.' };
+  if (games[0].error) return { error: unreadable(text, games[0].error) };
+  const game = games[0].game;
+  const checked = checkFen(game.startFen);
   const start = checked.error ? checked : await engineReading(engine, checked.fen);
   if (start.error) return { error: start.error.replace('This FEN', "The PGN's start position") };
-  // The moves again, from the position the engine sets up.
-  const game = new Chess(start.fen);
-  const moves = [];
-  for (const m of history) {
-    const number = game.moveNumber() + (game.turn() === 'w' ? '. ' : '... ');
-    try {
-      const played = game.move({ from: m.from, to: m.to, promotion: m.promotion });
-      moves.push({ from: played.from, to: played.to, promotion: played.promotion, san: played.san });
-    } catch {
-      const without = start.dropped ? `, without the en passant square ${start.dropped} (no pawn can just have moved over it)` : '';
-      return { error: `This PGN cannot be loaded: its move ${number}${m.san} is no legal move in the position the engine sets up${without}.` };
-    }
+  const refused = rebase(game, start.fen);
+  if (refused) {
+    const without = start.dropped ? `, without the en passant square ${start.dropped} (no pawn can just have moved over it)` : '';
+    return { error: `This PGN cannot be loaded: its move ${moveText(refused)} is no legal move in the position the engine sets up${without}.` };
   }
-  return { fen: start.fen, moves, players: { White: headers.White, Black: headers.Black },
-           note: start.dropped ? droppedNote(start.dropped) : undefined };
+  const notes = [];
+  if (start.dropped) notes.push(droppedNote(start.dropped));
+  if (games.length > 1) notes.push(`The text holds ${games.length} games: the first is loaded.`);
+  return { game, note: notes.join(' ') || undefined };
 }

@@ -145,7 +145,7 @@ export class Engine {
         this.failures = 0;
         s.resolve({ move: move === '(none)' ? null : move, ponder, stopped: s.stopped });
       } else if (line.startsWith('info ') && !line.startsWith('info string')) {
-        this.search.onInfo(parseInfo(line));
+        this.search.onInfo(parseInfo(line), line);
       }
     }
     for (const w of this.waiting.slice()) {
@@ -258,7 +258,7 @@ export class Engine {
   }
 
   // Searches the position (a "position ..." line) with the go line; info lines go to
-  // onInfo as they come. Resolves with { move, ponder, stopped } once the engine answers;
+  // onInfo(fields, line) as they come. Resolves with { move, ponder, stopped } once the engine answers;
   // with { move: null, dropped: true } if the engine was started again meanwhile; with
   // { move: null, cancelled: true } if a stop or a newer search came before it started;
   // with { move: null, failed: reason } if the engine is off.
