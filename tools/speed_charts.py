@@ -24,7 +24,8 @@ CHARTS = [
          ideal=True, title='Search: speed-up by threads', xlabel='threads', ylabel='speed-up against 1 thread',
          out='speed-search-threads.svg'),
     dict(heading='Against Ethereal', kind='bars', label='engine', y='nodes per CPU second (median)',
-         title='Bench speed, nodes per CPU second (millions)', scale=1e-6, out='speed-engines.svg'),
+         title='Bench speed on one thread, million nodes per CPU second', scale=1, rotate=True,
+         out='speed-engines.svg'),
     dict(heading='The cluster', kind='bars', label='2 ranks x 2 threads against', y='Elo',
          title='Elo of 2 ranks x 2 threads against the plain engine (95% error bars)',
          scale=1, digits=1, out='speed-cluster.svg'),
@@ -118,18 +119,22 @@ def bars_chart(chart, rows, out):
     pad = (max(highest, 0) - min(lowest, 0)) * 0.06
     data = ''.join(f'"{label}" {y} {e} {y + (e + pad) * (1 if y >= 0 else -1)}\n' for label, y, e in pts) + 'e\n'
     digits = chart.get('digits', 2)
+    errors = any(e for _, _, e in pts)
+    plots = ["'-' using 0:2:xtic(1) with boxes lc rgb \"#4a7ab5\""]
+    if errors:
+        plots.append("'' using 0:2:3 with yerrorbars lc rgb \"#333333\" pt 0")
+    plots.append(f"'' using 0:4:(sprintf(\"%.{digits}f\", $2)) with labels")
+    rotate = 'set xtics rotate by -20 font ",10"\nset bmargin 5' if chart.get('rotate') else 'set xtics font ",11"'
     gnuplot(STYLE + f'''set output "{out}"
 set title "{chart['title']}"
 set style fill solid 0.8 border -1
 set boxwidth 0.6
 set yrange [{min(0, lowest) - 2 * pad}:{max(0, highest) + 2 * pad}]
 set xzeroaxis lt -1
-set xtics font ",11"
+{rotate}
 unset key
-plot '-' using 0:2:xtic(1) with boxes lc rgb "#4a7ab5", \\
-     '' using 0:2:3 with yerrorbars lc rgb "#333333" pt 0, \\
-     '' using 0:4:(sprintf("%.{digits}f", $2)) with labels
-''' + data * 3)
+plot {", ".join(plots)}
+''' + data * len(plots))
 
 
 def main():

@@ -74,6 +74,21 @@ inline int popcnt(bitboard_t b) {
 #endif
 }
 
+// Whether a bit count costs table look-ups (the default build) rather than one instruction:
+// code that counts a set it can tell empty at a glance skips the count where it does.
+inline constexpr bool POPCNT_BY_TABLE = !MARLET_HARDWARE_POPCOUNT;
+
+// The bit count of a set that is mostly empty: by table, only when it is not; with the
+// instruction, straight away (a test would only cost a branch).
+inline int popcnt_sparse(bitboard_t b) {
+    if (POPCNT_BY_TABLE && !b) return 0;
+    return popcnt(b);
+}
+
+constexpr bool more_than_one(bitboard_t b) {
+    return (b & (b - 1)) != 0;
+}
+
 // Lowest set square; b must not be empty.
 inline int lsb(bitboard_t b) {
     return __builtin_ctzll(b);

@@ -16,11 +16,10 @@ constexpr int MAX_GAINS = 64;
 
 }  // namespace
 
-int SEE(const position_t &pos, move_t move) {
+int see_exchange(const position_t &pos, move_t move) {
     const int to = move_to(move), from = move_from(move);
     const int mover = pos.board[from], victim = pos.board[to];
     const int mover_type = mover & 7;
-    if (victim != EMPTY && piece_value[mover_type] <= piece_value[victim & 7]) return 0;
 
     int gain[MAX_GAINS];
     gain[0] = victim != EMPTY ? piece_value[victim & 7] : 0;
@@ -57,14 +56,17 @@ int SEE(const position_t &pos, move_t move) {
         const bitboard_t pick = type < KING ? mine & po[type] : mine & kings;
         occ &= ~bit(lsb(pick));
         value = piece_value[type];
-        if (type == PAWN || type == BISHOP || type == QUEEN) attackers |= bishop_attack(to, occ) & diagonal;
-        if (type == ROOK || type == QUEEN) attackers |= rook_attack(to, occ) & straight;
+        // The sliders behind it come in. A man that leaves a diagonal of the target square
+        // opens only that diagonal and one that leaves a rank or file only that line (a
+        // knight opens none), so looking along both kinds of line finds exactly those. A
+        // king, by rule, uncovers nobody.
+        if (type != KING) attackers |= (bishop_attack(to, occ) & diagonal) | (rook_attack(to, occ) & straight);
         attackers &= occ;
         if (type == PAWN && promotion) {
             gain[d] += PROMOTION_GAIN;
             value = PROMOTED_VALUE;
         }
-        if (!attackers || !(attackers & pos.occ[side ^ 1])) break;
+        if (!(attackers & pos.occ[side ^ 1])) break;
         side ^= 1;
         d++;
     }

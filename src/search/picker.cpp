@@ -1,5 +1,7 @@
 #include "search/picker.h"
 
+#include <algorithm>
+
 #include "eval/see.h"
 #include "movegen/check_evasions.h"
 #include "movegen/checks_and_material.h"
@@ -93,6 +95,48 @@ void eval_all_moves(const search_data_t *sd, move_t *list, int cnt) {
     }
 }
 
+namespace {
+
+// Closes every list: a word below every move word, so that the scan for the best word may read one
+// place past the end.
+constexpr move_t LIST_END = 0x80000000u;
+
+// Builds the lists of the stages from the current one on until one has a move; false when
+// the node has no more. Called when the current list is used up, or not built yet: a
+// stage's list is built when its index is still 0.
+[[gnu::noinline]] bool refill(const search_data_t *sd, move_picker_t &p, int ply, int under_promotions) {
+    for (;;) {
+        if (p.stage == STAGE_DONE) return false;
+        if (p.idx == 0) {
+            p.cnt = build_stage(sd, p, ply, under_promotions);
+            p.moves[p.cnt] = LIST_END;
+            if (p.cnt > 0) return true;
+        }
+        p.idx = p.cnt = 0;
+        p.stage = p.save_bad && p.stage != STAGE_EVASIONS ? p.stage + 1 : STAGE_DONE;
+    }
+}
+
+// Index of the largest word of list[from..to) compared as signed integers, to - from >= 2,
+// list[to] holding LIST_END. Each word is scanned with its index in the low byte below it,
+// so that the largest of these keys names the place of the largest word; two words of a
+// list are never equal unless they are the same move word twice, which makes either place
+// as good. The even and the odd places are scanned as two chains that do not wait for
+// each other, each step a comparison and a conditional move.
+inline int64_t scan_key(const move_t *list, int i) {
+    return static_cast<int64_t>(static_cast<int32_t>(list[i])) * 256 + i;
+}
+int best_index(const move_t *list, int from, int to) {
+    int64_t k0 = scan_key(list, from), k1 = scan_key(list, from + 1);
+    for (int i = from + 2; i < to; i += 2) {
+        k0 = std::max(k0, scan_key(list, i));
+        k1 = std::max(k1, scan_key(list, i + 1));
+    }
+    return static_cast<int>(std::max(k0, k1) & 255);
+}
+
+}  // namespace
+
 move_t next_move(const search_data_t *sd, move_picker_t &p, move_t hash_move, int ply, int under_promotions,
                  int in_list_order) {
     if ((hash_move & MOVE_SQUARES) && !p.tt_done) {
@@ -100,19 +144,10 @@ move_t next_move(const search_data_t *sd, move_picker_t &p, move_t hash_move, in
         return hash_move;
     }
     for (;;) {
-        if (p.stage == STAGE_DONE) return 0;
-        if (p.idx == 0) p.cnt = build_stage(sd, p, ply, under_promotions);
-        if (p.idx >= p.cnt) {
-            p.idx = p.cnt = 0;
-            p.stage = p.save_bad && p.stage != STAGE_EVASIONS ? p.stage + 1 : STAGE_DONE;
-            continue;
-        }
-        if (p.cnt > 1 && p.stage != STAGE_BAD_CAPTURES && !(in_list_order && p.stage == STAGE_QUIETS)) {
-            int best = p.idx;
-            for (int i = p.idx + 1; i < p.cnt; i++) {
-                if (static_cast<int32_t>(p.moves[i]) > static_cast<int32_t>(p.moves[best])) best = i;
-            }
-            move_t t = p.moves[best];
+        if (p.idx >= p.cnt && !refill(sd, p, ply, under_promotions)) return 0;
+        if (p.cnt - p.idx > 1 && p.stage != STAGE_BAD_CAPTURES && !(in_list_order && p.stage == STAGE_QUIETS)) {
+            const int best = best_index(p.moves, p.idx, p.cnt);
+            const move_t t = p.moves[best];
             p.moves[best] = p.moves[p.idx];
             p.moves[p.idx] = t;
         }

@@ -29,7 +29,7 @@ struct move_picker_t {
     // Losing captures as (exchange value << 16) | (move & 0xffff). Room for every move a
     // position can have, so none is ever dropped.
     move_t bad[MAX_MOVES];
-    move_t moves[MAX_MOVES];
+    move_t moves[MAX_MOVES + 1];  // the list and a word that closes it
 };
 
 // A picker for the current position of sd: it starts with the evasions when the side to

@@ -1,6 +1,6 @@
 // Evaluation and static exchange evaluation over positions reached by random legal walks:
-// colour symmetry, pawn hash hits against misses, and every exchange against its bounds
-// and a recursive swap-off.
+// the evaluation against its term-by-term form, colour symmetry, pawn hash hits against
+// misses, and every exchange against its bounds and a recursive swap-off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "eval/pst.h"
 #include "eval/see.h"
 #include "eval_fixtures.h"
+#include "eval_reference.h"
 #include "movegen/legality.h"
 #include "movegen/move_list.h"
 #include "movegen/position_moves.h"
@@ -58,6 +59,22 @@ void random_walks(int games, unsigned seed, visit_t visit) {
             if (testing::Test::HasFatalFailure()) return;
         }
     }
+}
+
+// However eval arranges its work, each position scores what the terms add up to.
+TEST(EvalWalk, EqualsTheTermByTermEvaluation) {
+    int positions = 0, endgames = 0;
+    random_walks(GAMES, 5150, [&](const position_t &pos) {
+        positions++;
+        if (pos.phase >= 128) endgames++;
+        ASSERT_EQ(eval(pos), eval_reference::reference_eval(pos)) << "walk position " << positions;
+        // At phase 0 the middle-game total (the king attack among it) comes through unblended.
+        position_t middle = pos;
+        middle.phase = 0;
+        ASSERT_EQ(eval(middle), eval_reference::reference_eval(middle)) << "walk position " << positions;
+    });
+    EXPECT_GE(positions, GAMES * 90);
+    EXPECT_GE(endgames, GAMES * 5);
 }
 
 TEST(EvalWalk, MirroredPositionsScoreTheSame) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,40 @@ TEST_F(PickerTest, LateMoveMarkHandsOutTheRestOfTheQuietsInListOrder) {
         mark = 1;
     }
     EXPECT_EQ(quiets, expected);
+}
+
+// A long quiet list with scores of every kind (many equal, so that the move bits decide):
+// whatever the number of moves selected as the best before the late-move mark, the stage
+// comes out as selection with exchange would hand it out, the best of the rest swapped to
+// the front each time and the rest then in the order the exchanges left it.
+TEST(PickerSelection, EveryMarkPlaceAgreesWithSelectionByExchange) {
+    search_record_t sd{"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"};
+    std::mt19937 random(77);
+    for (auto &row : sd->history)
+        for (uint32_t &v : row) v = random() % 3 ? random() % 64 : 0;
+    for (auto &row : sd->bad_history)
+        for (uint32_t &v : row) v = random() % 2 ? random() % 64 : 0;
+    move_t list[MAX_MOVES];
+    int cnt;
+    quiet_moves(*sd->pos, list, &cnt);
+    for (int i = 0; i < cnt; i++) list[i] = (list[i] & 0xfff) | QUIET_MARK | history_score(sd.get(), list[i]) << 16;
+    ASSERT_GE(cnt, 30);
+
+    for (int marked_after = 0; marked_after <= cnt; marked_after++) {
+        std::vector<move_t> expected(list, list + cnt);
+        for (int i = 0; i < marked_after; i++) {
+            int best = i;
+            for (int j = i + 1; j < cnt; j++)
+                if (static_cast<int32_t>(expected[j]) > static_cast<int32_t>(expected[best])) best = j;
+            std::swap(expected[i], expected[best]);
+        }
+        move_picker_t p;
+        init_picker(p, *sd->pos, 1);
+        std::vector<move_t> quiets;
+        while (move_t m = next_move(sd.get(), p, 0, 0, 0, static_cast<int>(quiets.size()) >= marked_after))
+            if (p.stage == STAGE_QUIETS) quiets.push_back(m);
+        ASSERT_EQ(quiets, expected) << "mark after " << marked_after << " moves";
+    }
 }
 
 TEST_F(PickerTest, WithoutSaveBadOnlyTheGoodCapturesComeOut) {
