@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <new>
 
 namespace {
 
@@ -55,28 +54,17 @@ uint64_t available_memory() {
 
 namespace {
 
-struct small_thread_t {
-    void (*work)(void *);
-    void *argument;
-};
-
 DWORD WINAPI run_small_thread(LPVOID start) {
-    const small_thread_t t = *static_cast<small_thread_t *>(start);
-    delete static_cast<small_thread_t *>(start);
-    t.work(t.argument);
+    const small_thread_t *t = static_cast<const small_thread_t *>(start);
+    t->work(t->argument);
     return 0;
 }
 
 }  // namespace
 
-bool start_small_thread(void (*work)(void *), void *argument) {
-    auto *start = new (std::nothrow) small_thread_t{work, argument};
-    if (!start) return false;
+bool start_small_thread(small_thread_t *start) {
     HANDLE h = CreateThread(nullptr, SMALL_STACK, run_small_thread, start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!h) {
-        delete start;
-        return false;
-    }
+    if (!h) return false;
     CloseHandle(h);
     return true;
 }
@@ -198,9 +186,8 @@ bool standard_input_is_terminal() {
 // The threads come from a small pool of workers that the command loop, the input reader and
 // the search need: the tables' helpers do their work on the calling thread instead (the
 // heap's memory is written when it is taken anyway).
-bool start_small_thread(void (*work)(void *), void *argument) {
-    (void)work;
-    (void)argument;
+bool start_small_thread(small_thread_t *start) {
+    (void)start;
     return false;
 }
 
@@ -254,31 +241,22 @@ uint64_t available_memory() {
 
 namespace {
 
-struct small_thread_t {
-    void (*work)(void *);
-    void *argument;
-};
-
 void *run_small_thread(void *start) {
-    const small_thread_t t = *static_cast<small_thread_t *>(start);
-    delete static_cast<small_thread_t *>(start);
-    t.work(t.argument);
+    const small_thread_t *t = static_cast<const small_thread_t *>(start);
+    t->work(t->argument);
     return nullptr;
 }
 
 }  // namespace
 
-bool start_small_thread(void (*work)(void *), void *argument) {
+bool start_small_thread(small_thread_t *start) {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return false;
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attr, SMALL_STACK);
-    auto *start = new (std::nothrow) small_thread_t{work, argument};
-    if (!start) return false;
     pthread_t thread;
     const bool started = pthread_create(&thread, &attr, run_small_thread, start) == 0;
     pthread_attr_destroy(&attr);
-    if (!started) delete start;
     return started;
 }
 

@@ -15,10 +15,18 @@ void unmap_table_memory(void *memory, uint64_t size);
 // Memory the system can still hand out without swapping, or no limit where it does not say.
 uint64_t available_memory();
 
-// Starts work(argument) on a thread of its own with a small stack, not to be joined: the
-// helpers that fill the tables, which need little stack and should not take the address
-// space a search thread needs. False when no thread can be started.
-bool start_small_thread(void (*work)(void *), void *argument);
+// A thread of its own with a small stack, not to be joined: the helpers that fill the
+// tables, which need little stack and should not take the address space a search thread
+// needs. The record is the caller's and must outlive the thread's call of work; nothing is
+// allocated on either side, and the thread never frees memory: a thread's first free makes
+// the C library set up a heap of its own for it, 64 MB of address space each, which a dozen
+// helpers at start-up would take from an engine under an address-space limit.
+struct small_thread_t {
+    void (*work)(void *);
+    void *argument;
+};
+// Starts start->work(start->argument) on such a thread; false when none can be started.
+bool start_small_thread(small_thread_t *start);
 
 // Reads what standard input holds, up to size bytes, waiting for at least one: the number
 // read, 0 at its end, -1 on an error that retrying cannot mend.

@@ -23,11 +23,12 @@ constexpr int MAX_JOBS = 8;
 
 struct job_t;
 
-// One helper's part of a job.
+// One helper's part of a job, and the thread record that starts its helper.
 struct share_t {
     job_t *job;
     char *memory;
     uint64_t size;
+    small_thread_t thread;
 };
 
 struct job_t {
@@ -120,9 +121,10 @@ void start(void *memory, uint64_t size, bool clearing, int helpers) {
         return;
     }
     for (int i = 0; i < shares; i++) {
-        job->shares[i] = {job, static_cast<char *>(memory) + i * share, std::min(share, size - i * share)};
+        share_t &part = job->shares[i];
+        part = {job, static_cast<char *>(memory) + i * share, std::min(share, size - i * share), {helper, &part}};
         // Without a thread to be had (a tight memory limit) this thread does the share.
-        if (!start_small_thread(helper, &job->shares[i])) helper(&job->shares[i]);
+        if (!start_small_thread(&part.thread)) helper(&part);
     }
 }
 
