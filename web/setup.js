@@ -4,40 +4,21 @@
 // same legal moves. A FEN whose en passant square the engine drops is set up without it
 // (and the page says so); one that the engine reads otherwise is refused, with the
 // engine's reason where it gives one.
-import { Chess, validateFen } from 'chess.js';
-import { parsePgn, moveText } from './review/pgn.mjs';
+import { Chess } from 'chess.js';
+import { checkFen as readFenText, parsePgn, moveText } from './review/pgn.mjs';
 
 export const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
 const uci = m => m.from + m.to + (m.promotion || '');
 
-// Castling rights whose king or rook is not on its square are dropped, as the engine drops
-// them (chess.js would let such a king castle).
-function saneCastling(fen) {
-  const f = fen.split(' ');
-  const board = new Chess(fen, { skipValidation: true });
-  const at = sq => { const p = board.get(sq); return p ? p.color + p.type : ''; };
-  const keep = { K: at('e1') === 'wk' && at('h1') === 'wr', Q: at('e1') === 'wk' && at('a1') === 'wr',
-                 k: at('e8') === 'bk' && at('h8') === 'br', q: at('e8') === 'bk' && at('a8') === 'br' };
-  f[2] = [...f[2]].filter(c => keep[c]).join('') || '-';
-  return f.join(' ');
-}
-
 // A FEN that chess.js takes as legal, whose side not to move is not in check, as chess.js
-// writes it (an en passant square only where a pawn can take there); the reason why not
-// otherwise.
+// writes it (an en passant square only where a pawn can take there), with castling rights
+// whose king or rook is not on its square dropped, as the engine drops them; the reason why
+// not otherwise.
 export function checkFen(text) {
-  const f = text.trim().split(/\s+/);
-  if (f.length >= 2 && f.length < 6) f.push(...['-', '-', '0', '1'].slice(f.length - 2));
-  const fen = f.join(' ');
-  const v = validateFen(fen);
-  if (!v.ok) return { error: v.error.replace(/^Invalid FEN: /, 'This FEN cannot be set up: ') + '.' };
-  const other = fen.split(' ');
-  other[1] = other[1] === 'w' ? 'b' : 'w';
-  other[3] = '-';
-  if (new Chess(other.join(' '), { skipValidation: true }).inCheck())
-    return { error: 'This FEN cannot be set up: the side not to move is in check.' };
-  return { fen: new Chess(saneCastling(fen)).fen() };
+  const checked = readFenText(text);
+  if (checked.error) return { error: `This FEN cannot be set up: ${checked.error}.` };
+  return { fen: new Chess(checked.fen).fen() };
 }
 
 const boardText = chess => chess.board().flat().map(p => !p ? '.' : p.color === 'w' ? p.type.toUpperCase() : p.type).join('');
