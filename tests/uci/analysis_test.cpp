@@ -2,6 +2,7 @@
 // wait for "stop", whole lines after "pv", and the limits beyond the designed ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 #include <string>
@@ -27,14 +28,19 @@ TEST(Analysis, GoInfiniteWaitsForStopAndAnswersIsreadyMeanwhile) {
     const std::string output = s.output();
     const std::string last = last_info_before(output, output.rfind("bestmove"));
     const std::vector<std::string> pv = pv_of(last);
-    EXPECT_GE(pv.size(), 4u) << last;
+    ASSERT_FALSE(pv.empty()) << last;
     EXPECT_TRUE(legal_line(fen, pv)) << last;
     EXPECT_EQ(pv[0], answer.substr(9));
-    // Every line of the search is a legal line.
+    // Every line of the search is a legal line, and the search shows whole lines. The last
+    // one may hold its move alone: a new best move that beat the window in its null-window
+    // search has no line yet, and the stop may come before the search that would give it one.
+    size_t longest = 0;
     for (size_t at = output.find("info depth"); at != std::string::npos; at = output.find("info depth", at + 1)) {
         const std::string line = output.substr(at, output.find('\n', at) - at);
         EXPECT_TRUE(legal_line(fen, pv_of(line))) << line;
+        longest = std::max(longest, pv_of(line).size());
     }
+    EXPECT_GE(longest, 4u) << output;
     s.engine.send("quit\n");
     EXPECT_EQ(s.engine.wait_exit(), 0);
 }
