@@ -5,10 +5,11 @@
 // Medians and spreads of the runs, and the engine's search time alone (the sum of the
 // searches, as the driver times them).
 //   node bench/review_speed.mjs [RUNS] [DEPTH]   (after make build, make wasm, npm ci --prefix web)
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import { startServer, launchChromium } from '../tests/wasm/page_server.mjs';
 
 const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const runs = Number(process.argv[2] || 5);
@@ -56,17 +57,8 @@ async function timeReview(start) {
 
 // The page's Review tab: the game typed into its PGN box, reviewed from the click on Review
 // to the end, as the page times it.
-const { chromium } = createRequire(path.join(ROOT, 'web/package.json'))('playwright-core');
-const CHROMIUM = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const server = spawn('node', [path.join(ROOT, 'web/serve.mjs'), '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise(resolve => {
-  server.stdout.setEncoding('utf8');
-  server.stdout.on('data', t => { const m = t.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
-});
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const { server, url } = await startServer({ engine: path.join(ROOT, 'build/wasm') });
+const browser = await launchChromium();
 
 async function pageReview(threads) {
   const page = await browser.newPage({ viewport: { width: 1180, height: 800 } });

@@ -5,27 +5,18 @@
 // that starts the threads. Medians of the runs.
 //   node bench/wasm_speed.mjs [RUNS]      (after make build, make wasm, npm ci --prefix web)
 import { spawn, execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import path from 'node:path';
+import { startServer, launchChromium } from '../tests/wasm/page_server.mjs';
 
 const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const runs = Number(process.argv[2] || 5);
 const native = process.env.MARLET_NATIVE || path.join(ROOT, 'build/release/marlet');
-const { chromium } = createRequire(path.join(ROOT, 'web/package.json'))('playwright-core');
-const CHROMIUM = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 
 const median = xs => { const s = [...xs].sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 const benchNps = out => Number(out.trim().split('\n').at(-1).match(/ (\d+) nps$/)[1]);
 
-const server = spawn('node', [path.join(ROOT, 'web/serve.mjs'), '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise(resolve => {
-  server.stdout.setEncoding('utf8');
-  server.stdout.on('data', t => { const m = t.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
-});
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const { server, url } = await startServer({ engine: path.join(ROOT, 'build/wasm') });
+const browser = await launchChromium();
 const page = await browser.newPage();
 await page.goto(url + 'index.html');
 

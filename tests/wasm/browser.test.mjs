@@ -5,44 +5,25 @@
 // works again. Screenshots go to build/wasm-test/ (docs/ with MARLET_DOCS_SHOTS=1).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { ROOT, WASM_DIR, legalMoves, nativeMove } from './session.mjs';
+import { ROOT, legalMoves, nativeMove } from './session.mjs';
+import { startServer, launchChromium, openPage } from './page_server.mjs';
 
-const { chromium } = createRequire(path.join(ROOT, 'web/package.json'))('playwright-core');
 const SHOTS = process.env.MARLET_DOCS_SHOTS ? path.join(ROOT, 'docs') : path.join(ROOT, 'build/wasm-test');
-// Users' browsers may live elsewhere than Debian's: CHROMIUM names another.
-const CHROMIUM = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 
-let server, browser, page, url, profile;
+let server, browser, page, url;
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
-  server = spawn('node', [path.join(ROOT, 'web/serve.mjs'), '--port', '0', '--engine', WASM_DIR], { stdio: ['ignore', 'pipe', 'inherit'] });
-  url = await new Promise((resolve, reject) => {
-    server.stdout.setEncoding('utf8');
-    server.stdout.on('data', text => { const m = text.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
-    server.on('exit', code => reject(new Error('the server ended with status ' + code)));
-  });
-  profile = mkdtempSync(path.join(tmpdir(), 'marlet-chromium-'));
-  browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
-  page = await browser.newPage({ viewport: { width: 1180, height: 760 } });
-  page.on('pageerror', e => console.log('# page error: ' + e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => window.marletPage?.state().engineReady, null, { timeout: 30000 });
+  ({ server, url } = await startServer());
+  browser = await launchChromium();
+  page = await openPage(browser, url, { viewport: { width: 1180, height: 760 } });
 });
 
 after(async () => {
   await browser?.close();
   server?.kill();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 const state = () => page.evaluate(() => window.marletPage.state());

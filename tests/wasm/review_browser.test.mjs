@@ -3,13 +3,8 @@
 // UciEngine; a short game with known blunders reviewed, stopped and resumed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { ROOT, WASM_DIR } from './session.mjs';
+import { startServer, launchChromium } from './page_server.mjs';
 
-const { chromium } = createRequire(path.join(ROOT, 'web/package.json'))('playwright-core');
-const CHROMIUM = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 // A page of the server's origin with nothing but the import map the review's modules need.
 const PAGE = `<!doctype html><meta charset="utf-8"><title>review</title>
 <script type="importmap">{ "imports": { "chess.js": "/node_modules/chess.js/dist/esm/chess.js" } }</script>`;
@@ -17,16 +12,9 @@ const PAGE = `<!doctype html><meta charset="utf-8"><title>review</title>
 let server, browser, page;
 
 before(async () => {
-  server = spawn('node', [path.join(ROOT, 'web/serve.mjs'), '--port', '0', '--engine', WASM_DIR], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const url = await new Promise((resolve, reject) => {
-    server.stdout.setEncoding('utf8');
-    server.stdout.on('data', text => { const m = text.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
-    server.on('exit', code => reject(new Error('the server ended with status ' + code)));
-  });
-  browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  let url;
+  ({ server, url } = await startServer());
+  browser = await launchChromium();
   page = await browser.newPage();
   page.on('pageerror', e => console.log('# page error: ' + e.message));
   // The page itself comes from the test; everything it loads, from the server, with its

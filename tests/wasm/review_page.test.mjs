@@ -8,16 +8,13 @@
 // The screenshot goes to build/wasm-test/ (docs/ with MARLET_DOCS_SHOTS=1).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { ROOT, WASM_DIR } from './session.mjs';
+import { ROOT } from './session.mjs';
+import { startServer, launchChromium, openPage } from './page_server.mjs';
 
-const { chromium } = createRequire(path.join(ROOT, 'web/package.json'))('playwright-core');
 const R = await import(path.join(ROOT, 'web/review/index.mjs'));
 const SHOTS = process.env.MARLET_DOCS_SHOTS ? path.join(ROOT, 'docs') : path.join(ROOT, 'build/wasm-test');
-const CHROMIUM = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const ONLINE = readFileSync(path.join(ROOT, 'tests/data/review/online_game.pgn'), 'utf8');
 // 3... Nf6 lets White mate at once, 4. Nc3 misses the mate and leaves the queen (their
 // classes hold at depth 8 from run to run); the knights' walk repeats a position.
@@ -28,22 +25,11 @@ let server, browser, context, page;
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
-  server = spawn('node', [path.join(ROOT, 'web/serve.mjs'), '--port', '0', '--engine', WASM_DIR], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const url = await new Promise((resolve, reject) => {
-    server.stdout.setEncoding('utf8');
-    server.stdout.on('data', text => { const m = text.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
-    server.on('exit', code => reject(new Error('the server ended with status ' + code)));
-  });
-  browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  let url;
+  ({ server, url } = await startServer());
+  browser = await launchChromium();
   context = await browser.newContext({ viewport: { width: 1180, height: 800 }, permissions: ['clipboard-read', 'clipboard-write'] });
-  page = await context.newPage();
-  page.on('pageerror', e => console.log('# page error: ' + e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => window.marletPage?.state().engineReady, null, { timeout: 30000 });
+  page = await openPage(context, url);
 });
 
 after(async () => {

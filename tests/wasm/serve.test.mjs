@@ -3,11 +3,11 @@
 // cannot be read fails its own request, not the server.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ROOT, WASM_DIR } from './session.mjs';
+import { ROOT } from './session.mjs';
+import { startServer } from './page_server.mjs';
 
 let dir, server, url;
 
@@ -19,12 +19,7 @@ before(async () => {
   // A regular file to stat, whose first byte no read can take (the reading process's own
   // memory at address 0).
   symlinkSync('/proc/self/mem', path.join(web, 'unreadable.txt'));
-  server = spawn('node', [path.join(web, 'serve.mjs'), '--port', '0', '--engine', WASM_DIR], { stdio: ['ignore', 'pipe', 'inherit'] });
-  url = await new Promise((resolve, reject) => {
-    server.stdout.setEncoding('utf8');
-    server.stdout.on('data', text => { const m = text.match(/http:\/\/\S+\//); if (m) resolve(m[0]); });
-    server.on('exit', code => reject(new Error('the server ended with status ' + code)));
-  });
+  ({ server, url } = await startServer({ script: path.join(web, 'serve.mjs') }));
 });
 
 after(() => {
