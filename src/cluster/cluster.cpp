@@ -24,6 +24,7 @@
 #include "search/tt.h"
 #include "uci/go.h"
 #include "uci/go_line.h"
+#include "uci/input.h"
 #include "uci/uci.h"
 
 share_ring_t *share_rings = nullptr;
@@ -80,15 +81,16 @@ bool in_job() {
     return ranks > 1;
 }
 
+// One rank's share of n, rounded up, so that the shares add up to n at least.
+uint64_t rank_share(uint64_t n) {
+    return n / ranks + (n % ranks != 0);
+}
+
 // The ranks were started by a launcher when it left its marks in the environment.
 bool started_by_launcher() {
     for (const char *name : {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK", "PMI_RANK", "PMI_SIZE"})
         if (std::getenv(name)) return true;
     return false;
-}
-
-bool begins_with(const char *text, const char *word) {
-    return std::strncmp(text, word, std::strlen(word)) == 0;
 }
 
 // Lines that concern rank 0 alone: searches (sent with their position at go), its own
@@ -149,17 +151,7 @@ rank_result_t own_result() {
 // Whether m may be played at the root of the search: a legal move, and one of the root's
 // moves where those are narrowed.
 bool playable(const position_t &root, move_t m) {
-    if (!(m & MOVE_SQUARES)) return false;
-    move_t list[MAX_MOVES];
-    const int n = legal_moves(root, list);
-    bool legal = false;
-    for (int i = 0; i < n && !legal; i++) legal = ((list[i] ^ m) & MOVE_TEXT_BITS) == 0;
-    if (!legal) return false;
-    const root_moves_t &rm = shared_root_moves;
-    if (!rm.narrowed) return true;
-    for (int i = 0; i < rm.count; i++)
-        if (((rm.moves[i] ^ m) & MOVE_TEXT_BITS) == 0) return true;
-    return false;
+    return (m & MOVE_SQUARES) && position_move_allowed(root, m) && root_may_play(m);
 }
 
 // The answer is the deepest result of all ranks, rank 0's among equals. Several lines
@@ -203,7 +195,7 @@ void follow_go(const go_state_t &state, const char *args) {
     go.multipv = multipv_option;
     go.infinite = true;
     go.ponder = false;
-    if (go.nodes) go.nodes = go.nodes / ranks + (go.nodes % ranks != 0);
+    if (go.nodes) go.nodes = rank_share(go.nodes);
 
     searching = true;
     cluster_share_depth = SHARE_DEPTH;
@@ -371,14 +363,14 @@ uint64_t cluster_remote_nodes() {
 
 uint64_t cluster_limit_count(uint64_t own, uint64_t limit) {
     if (!remote_counted) return own;
-    const uint64_t share = limit / ranks + (limit % ranks != 0);
+    const uint64_t share = rank_share(limit);
     const uint64_t others = exchange_remote_nodes();
     if (own >= share && own + others >= limit) return own + others;
     // Short of the stop, the count stands below the limit by what rank 0 itself has still to
     // search at least: the rest of its share, or its part of what all ranks still lack.
     const uint64_t to_share = share > own ? share - own : 0;
     const uint64_t lacking = limit > own + others ? limit - own - others : 0;
-    const uint64_t ahead = std::max<uint64_t>({to_share, lacking / ranks + (lacking % ranks != 0), 1});
+    const uint64_t ahead = std::max<uint64_t>({to_share, rank_share(lacking), 1});
     return limit - std::min(ahead, limit);
 }
 

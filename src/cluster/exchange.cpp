@@ -65,22 +65,6 @@ void post_receive() {
     MPI_Irecv(&received, sizeof received, MPI_BYTE, MPI_ANY_SOURCE, TAG, comm, &receive_request);
 }
 
-// The design's replacement rule, for an entry another rank stored: it replaces the same
-// position, a shallower entry, or one of an earlier search, and is stamped with this
-// rank's age (the ranks count their searches apart).
-void store_entry(const share_entry_t &e) {
-    hash_entry_t &slot = hash_slot(e.key);
-    const uint64_t key_xor = load_word(slot.key_xor), old = load_word(slot.data);
-    const uint64_t age = static_cast<uint64_t>(hash_store.age & 0xff);
-    if (!slot_holds(key_xor, old, e.key) && entry_depth(e.data) < entry_depth(old) &&
-        static_cast<uint64_t>(entry_age(old)) == age)
-        return;
-    const uint64_t data = (old & 0xff00000000000000ULL) | (e.data & 0x0000ffffffffffffULL) | age << 48;
-    store_word(slot.data, data);
-    store_word(slot.key_xor, data ^ e.key);
-    stats.entries_stored++;
-}
-
 void sum_remote() {
     uint64_t nodes = 0, hits = 0;
     for (int r = 0; r < ranks; r++) {
@@ -99,7 +83,8 @@ void take(const message_t &m, int source, int bytes) {
     rank_tb_hits[source] = m.header.tb_hits;
     if (m.header.kind == MSG_ENTRIES) {
         const int n = std::clamp(m.header.count, 0, BATCH_ENTRIES);
-        for (int i = 0; i < n; i++) store_entry(m.entries[i]);
+        // Stamped with this rank's age: the ranks count their searches apart.
+        for (int i = 0; i < n; i++) stats.entries_stored += hash_save_received(m.entries[i].key, m.entries[i].data);
         stats.entries_received += static_cast<uint64_t>(n);
     } else if (m.header.kind == MSG_END && !rank_ended[source]) {
         rank_ended[source] = true;
@@ -124,13 +109,9 @@ void receive_all() {
 }
 
 void local_counts(header_t &h) {
-    const search_info_t &si = shared_search_info;
-    h.nodes = 0;
-    h.tb_hits = si.root_tb_hits;
-    for (int i = 0; i < si.max_threads; i++) {
-        h.nodes += load_nodes(threads_search_data[i]);
-        h.tb_hits += load_relaxed(threads_search_data[i].tb_hits);
-    }
+    const search_counts_t c = local_search_counts();
+    h.nodes = c.nodes;
+    h.tb_hits = c.tb_hits;
 }
 
 bool slot_free(int slot) {

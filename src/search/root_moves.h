@@ -45,16 +45,21 @@ void set_root_moves(const search_data_t &game, const move_t *searchmoves, int n)
 // The number of moves the root may play.
 int root_move_count(const position_t &root);
 
+// Whether the root may play its legal move m: any, unless searchmoves or the tables narrowed
+// the root's moves, and then one of those.
+inline bool root_may_play(move_t m) {
+    const root_moves_t &rm = shared_root_moves;
+    if (!rm.narrowed) return true;
+    bool listed = false;
+    for (int i = 0; i < rm.count && !listed; i++) listed = ((rm.moves[i] ^ m) & MOVE_TEXT_BITS) == 0;
+    return listed;
+}
+
 // Whether sd's root searches m: one the root may play, and for thread 0 not the first move
 // of a line already found at this depth.
 inline bool root_move_searched(const search_data_t *sd, move_t m) {
-    const root_moves_t &rm = shared_root_moves;
     const multipv_t &mp = shared_multipv;
-    if (rm.narrowed) {
-        bool listed = false;
-        for (int i = 0; i < rm.count && !listed; i++) listed = ((rm.moves[i] ^ m) & MOVE_TEXT_BITS) == 0;
-        if (!listed) return false;
-    }
+    if (!root_may_play(m)) return false;
     if (sd->thread_id != 0 || mp.found == 0) return true;
     for (int i = 0; i < mp.found; i++)
         if (((mp.current[i].moves[0] ^ m) & MOVE_TEXT_BITS) == 0) return false;

@@ -63,6 +63,21 @@ inline void set_done() {
     search_end.notify_all();
 }
 
+// This process's counts of the search so far, read while the threads count: the nodes of
+// every thread, and the tablebase hits of every thread and of the root's ranking.
+struct search_counts_t {
+    uint64_t nodes, tb_hits;
+};
+inline search_counts_t local_search_counts() {
+    const search_info_t &si = shared_search_info;
+    search_counts_t c{0, si.root_tb_hits};
+    for (int i = 0; i < si.max_threads; i++) {
+        c.nodes += load_nodes(threads_search_data[i]);
+        c.tb_hits += load_relaxed(threads_search_data[i].tb_hits);
+    }
+    return c;
+}
+
 // Puts the game's current position and key history into a thread's record, at the bottom
 // of its stack.
 inline void copy_game_record(search_data_t &sd, const search_data_t &game) {

@@ -23,6 +23,12 @@ uint64_t pack(uint64_t old, move_t move, int score, int depth, int bound) {
            static_cast<uint64_t>(hash_store.age & 0xff) << 48;
 }
 
+// The replacement rule: a store of this depth replaces the same position, an entry no
+// deeper, or one of an earlier search.
+bool replaces(uint64_t key_xor, uint64_t data, uint64_t key, int depth) {
+    return slot_holds(key_xor, data, key) || depth >= entry_depth(data) || entry_age(data) != (hash_store.age & 0xff);
+}
+
 void write(hash_entry_t &slot, uint64_t key, uint64_t data) {
     store_word(slot.data, data);
     store_word(slot.key_xor, data ^ key);
@@ -106,11 +112,20 @@ void set_hash_size(search_data_t *sd, int mb) {
 void hash_save(const search_data_t *sd, int ply, move_t move, int score, int depth, int bound) {
     hash_entry_t &slot = hash_slot(sd->hash_key);
     uint64_t key_xor = load_word(slot.key_xor), data = load_word(slot.data);
-    const bool same = slot_holds(key_xor, data, sd->hash_key);
-    if (!same && depth < entry_depth(data) && entry_age(data) == (hash_store.age & 0xff)) return;
+    if (!replaces(key_xor, data, sd->hash_key, depth)) return;
     const uint64_t written = pack(data, move, score_to_entry(score, ply), depth, bound);
     write(slot, sd->hash_key, written);
     cluster_offer(sd, sd->hash_key, written, depth);
+}
+
+bool hash_save_received(uint64_t key, uint64_t data) {
+    hash_entry_t &slot = hash_slot(key);
+    const uint64_t key_xor = load_word(slot.key_xor), old = load_word(slot.data);
+    if (!replaces(key_xor, old, key, entry_depth(data))) return false;
+    // Move, score, depth and bound as sent; the slot's top byte and this table's age.
+    const uint64_t age = static_cast<uint64_t>(hash_store.age & 0xff);
+    write(slot, key, (old & 0xff00000000000000ULL) | (data & 0x0000ffffffffffffULL) | age << 48);
+    return true;
 }
 
 void hash_save_eval(const search_data_t *sd, int ply, int eval) {

@@ -132,5 +132,8 @@ inline bool hash_probe(const search_data_t *sd, int ply, hash_hit_t &hit) {
 
 // Stores a search result under the depth-and-age replacement rule.
 void hash_save(const search_data_t *sd, int ply, move_t move, int score, int depth, int bound);
+// Stores a data word that another table wrote for key (a search on another machine) under
+// the same rule, stamped with this table's age; false when the slot keeps its entry.
+bool hash_save_received(uint64_t key, uint64_t data);
 // Stores a static evaluation where it displaces no current search result.
 void hash_save_eval(const search_data_t *sd, int ply, int eval);

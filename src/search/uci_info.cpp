@@ -70,12 +70,9 @@ progress_t progress() {
     const search_info_t &si = shared_search_info;
     progress_t p{};
     // With several ranks, the others' counts as they last reported them.
-    uint64_t hits = si.root_tb_hits + cluster_remote_tb_hits();
-    p.nodes = cluster_remote_nodes();
-    for (int i = 0; i < si.max_threads; i++) {
-        p.nodes += load_nodes(threads_search_data[i]);
-        hits += load_relaxed(threads_search_data[i].tb_hits);
-    }
+    const search_counts_t own = local_search_counts();
+    p.nodes = own.nodes + cluster_remote_nodes();
+    const uint64_t hits = own.tb_hits + cluster_remote_tb_hits();
     p.time = static_cast<int>(now_ms() - si.time_start);
     p.nps = static_cast<int>(p.nodes * 1000 / static_cast<uint64_t>(p.time + 1));
     if (syzygy_largest() > 0) std::snprintf(p.tb_hits, sizeof p.tb_hits, " tbhits %" PRIu64, hits);

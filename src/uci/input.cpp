@@ -169,12 +169,11 @@ void reader_main() {
     }
 }
 
-// True when the line begins with the word, as the command loop matches commands.
+}  // namespace
+
 bool begins_with(const char *text, const char *word) {
     return std::strncmp(text, word, std::strlen(word)) == 0;
 }
-
-}  // namespace
 
 void start_input_reader() {
     if (queue) return;

@@ -20,6 +20,9 @@ uint64_t input_arrivals();
 // True once the input has ended (all its lines have arrived).
 bool input_ended();
 
+// True when the line begins with the word, as the command loop matches commands.
+bool begins_with(const char *text, const char *word);
+
 enum search_command_e { NO_SEARCH_COMMAND, SEARCH_STOP, SEARCH_PONDERHIT, SEARCH_ISREADY, SEARCH_QUIT };
 
 // Tells the reader whether a search runs. Meanwhile nothing takes the waiting lines but the
