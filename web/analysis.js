@@ -34,7 +34,7 @@ export async function analyse() {
       depth = info.depth;
       set = [];
     }
-    set[info.multipv - 1] = { ...info, text: lineText(chess, info.pv), turn: chess.turn() };
+    set[(info.multipv || 1) - 1] = { ...info, text: lineText(chess, info.pv), turn: chess.turn() };
     if (set.filter(Boolean).length === wanted) state.lines = set.slice();
     renderAnalysis();
   });

@@ -7,7 +7,7 @@
 // Every verdict stays in one cache for the page, by limit and position: a resumed review,
 // a review of the game again, or of another game through the same positions, searches
 // none of them again.
-import { GameReview, annotateGame, parseInfo, goLine, moveText, evalText, getTag, CLASSES } from './review/index.mjs';
+import { GameReview, annotateGame, goLine, moveText, evalText, getTag, CLASSES } from './review/index.mjs';
 import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength, setIfChanged } from './page.js';
 import { edited, setUpText, chessAt, uci, copyPgn, downloadPgn } from './game.js';
 import { EvalGraph } from './review-graph.js';
@@ -24,9 +24,8 @@ const reviewEngine = {
   stop: () => engine.stopSearch(),
   async search(position, go) {
     let info = null;
-    const r = await engine.go(position, go, (fields, line) => {
-      const i = parseInfo(line);
-      if (i.score && (i.multipv || 1) === 1) info = i;
+    const r = await engine.go(position, go, fields => {
+      if (fields.score && (fields.multipv || 1) === 1) info = fields;
     });
     if (r.failed) throw new Error(r.failed);
     if (r.dropped) this.dropped = true;

@@ -5,6 +5,8 @@
 // load, or does not answer in time) is started again with the same options after a pause
 // that grows; after a few failures in a row it is left off. The page is told each time why.
 
+import { parseInfo } from './review/uci.mjs';
+
 const LIMITS = {
   startMs: 30000,         // a new worker: its uciok, then its readyok
   readyMs: 20000,         // readyok after a command (a large Hash takes a while)
@@ -18,27 +20,6 @@ const LIMITS = {
 // What run() gives back for a task it did not run: there is no engine to run it on.
 const SKIPPED = Symbol('skipped');
 
-// One info line's fields: depth, multipv, score ({cp} or {mate}), nodes, nps, time, pv.
-export function parseInfo(line) {
-  const t = line.split(' ');
-  const info = { multipv: 1 };
-  for (let i = 1; i < t.length; i++) {
-    const w = t[i];
-    if (w === 'pv') {
-      info.pv = t.slice(i + 1);
-      break;
-    } else if (w === 'score') {
-      info.score = { [t[i + 1]]: Number(t[i + 2]) };
-      i += 2;
-    } else if (['depth', 'multipv', 'nodes', 'nps', 'time', 'seldepth'].includes(w)) {
-      info[w] = Number(t[++i]);
-    } else if (w === 'string') {
-      info.string = t.slice(i + 1).join(' ');
-      break;
-    }
-  }
-  return info;
-}
 
 // The engine's lines that tell of its own failure, and the page's words for them.
 function failureOf(line, before) {
