@@ -12,8 +12,7 @@ cd "$(dirname "$0")/.."
 
 depth=$1 repeat=$2 hash=$3
 shift 3
-mapfile -t fens < <(sed -nE 's/^ *"([^"]+ [wb] [-KQkq]+ [-a-h0-9]+)",$/\1/p' src/uci/bench.cpp)
-[ "${#fens[@]}" -gt 0 ] || { echo "no bench positions found" >&2; exit 1; }
+source bench/common.sh
 
 # One line per position: the time and nodes of the last progress line before its bestmove.
 run() {
@@ -45,7 +44,6 @@ for ((r = 1; r <= repeat; r++)); do
   done
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 k=0
 for engine in "$@"; do
   IFS='|' read -r label threads command <<<"$engine"

@@ -13,8 +13,7 @@ depth=$2
 repeat=$3
 shift 3
 counts=(1 "$@")
-mapfile -t fens < <(sed -nE 's/^ *"([^"]+ [wb] [-KQkq]+ [-a-h0-9]+)",$/\1/p' src/uci/bench.cpp)
-[ "${#fens[@]}" -gt 0 ] || { echo "no bench positions found" >&2; exit 1; }
+source bench/common.sh
 
 # The total time and nodes of one round on $1 threads.
 round() {
@@ -30,8 +29,6 @@ round() {
                        /^bestmove/ { if ($2 != "(none)") { time += t; nodes += n } }
                        END { print time, nodes }'
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

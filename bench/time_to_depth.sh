@@ -13,8 +13,7 @@ a=$2
 b=$3
 repeat=${4:-3}
 multipv=${5:-1}
-mapfile -t fens < <(sed -nE 's/^ *"([^"]+ [wb] [-KQkq]+ [-a-h0-9]+)",$/\1/p' src/uci/bench.cpp)
-[ "${#fens[@]}" -gt 0 ] || { echo "no bench positions found" >&2; exit 1; }
+source bench/common.sh
 
 # One line per position: the time field of the last progress line before its bestmove.
 times() {
@@ -38,7 +37,6 @@ for ((r = 1; r <= repeat; r++)); do
   times "$b" >"$scratch/b.$r"
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Per position, the median over the repeats; then the median and the sum over positions.
 summary() {
   paste "$scratch/$1".* | awk '$1 != "-"' | while read -r line; do
