@@ -24,13 +24,8 @@ const median = xs => { const s = [...xs].sort((a, b) => a - b); return s.length 
 function nativeEngine() {
   const p = spawn(native, [], { stdio: ['pipe', 'pipe', 'ignore'] });
   const engine = new R.UciEngine(line => p.stdin.write(line + '\n'));
-  let rest = '';
   p.stdout.setEncoding('latin1');
-  p.stdout.on('data', t => {
-    const lines = (rest + t).split('\n');
-    rest = lines.pop();
-    lines.forEach(l => engine.receive(l));
-  });
+  p.stdout.on('data', R.byLines(l => engine.receive(l)));
   const exited = new Promise(resolve => p.on('exit', resolve));
   return { engine, end: () => { engine.quit(); p.stdin.end(); return exited; } };
 }

@@ -7,6 +7,7 @@
 import { spawn, execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { startServer, launchChromium } from '../tests/wasm/page_server.mjs';
+import { byLines } from '../web/review/uci.mjs';
 
 const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const runs = Number(process.argv[2] || 5);
@@ -38,16 +39,12 @@ const inBrowser = (script, last) => page.evaluate(([script, last]) => new Promis
 function inNative(script, last) {
   return new Promise(resolve => {
     const p = spawn(native, [], { stdio: ['pipe', 'pipe', 'ignore'] });
-    let rest = '', sent = 0;
+    let sent = 0;
     p.stdout.setEncoding('latin1');
-    p.stdout.on('data', t => {
-      const lines = (rest + t).split('\n');
-      rest = lines.pop();
-      for (const l of lines) {
-        if (l === 'readyok' && !sent) { sent = performance.now(); p.stdin.write(script.at(-1) + '\n'); }
-        if (sent && new RegExp(last).test(l)) { const ms = performance.now() - sent; p.kill(); resolve({ ms }); }
-      }
-    });
+    p.stdout.on('data', byLines(l => {
+      if (l === 'readyok' && !sent) { sent = performance.now(); p.stdin.write(script.at(-1) + '\n'); }
+      if (sent && new RegExp(last).test(l)) { const ms = performance.now() - sent; p.kill(); resolve({ ms }); }
+    }));
     p.stdin.write(script.slice(0, -1).join('\n') + '\n');
   });
 }

@@ -15,7 +15,7 @@ import { readFileSync, writeFileSync, renameSync, rmSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 import path from 'node:path';
 import cliProgress from 'cli-progress';
-import { parsePgn, writeGame, getTag, UciEngine, GameReview, annotateGame, goLine } from './review/index.mjs';
+import { parsePgn, writeGame, getTag, UciEngine, byLines, GameReview, annotateGame, goLine } from './review/index.mjs';
 
 const USAGE = `usage: marlet-review [options] [FILE.pgn ...]   (no file, or -: standard input)
   --depth N       search each position to depth N (default 12)
@@ -95,13 +95,8 @@ function startEngine(command) {
   } else {
     const proc = spawn('sh', ['-c', command], { stdio: ['pipe', 'pipe', 'inherit'] });
     engine = new UciEngine(line => proc.stdin.write(line + '\n'));
-    let rest = '';
     proc.stdout.setEncoding('latin1');
-    proc.stdout.on('data', text => {
-      const lines = (rest + text).split('\n');
-      rest = lines.pop();
-      for (const line of lines) engine.receive(line);
-    });
+    proc.stdout.on('data', byLines(line => engine.receive(line)));
     proc.stdin.on('error', () => {});
     proc.on('error', error => engine.fail(new Error(`the engine "${command}" did not start: ${error.message}`)));
     const exited = new Promise(resolve => proc.on('exit', (code, signal) => {

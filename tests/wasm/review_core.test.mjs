@@ -24,13 +24,8 @@ function nativeEngine() {
   const proc = spawn(NATIVE, [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const sent = [];
   const engine = new R.UciEngine(line => { sent.push(line); proc.stdin.write(line + '\n'); });
-  let rest = '';
   proc.stdout.setEncoding('latin1');
-  proc.stdout.on('data', text => {
-    const lines = (rest + text).split('\n');
-    rest = lines.pop();
-    for (const l of lines) engine.receive(l);
-  });
+  proc.stdout.on('data', R.byLines(line => engine.receive(line)));
   const exited = new Promise(resolve => proc.on('exit', resolve));
   proc.on('exit', (code, signal) => engine.fail(new Error(`the engine ended (${signal || 'status ' + code})`)));
   proc.stdin.on('error', () => {});

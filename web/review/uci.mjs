@@ -151,3 +151,14 @@ export class UciEngine {
     if (!this.failed) this.sendLine('quit');
   }
 }
+
+// A handler for text that arrives in pieces (an engine process's output stream): onLine
+// gets each whole line, without its line feed, as soon as the line is complete.
+export function byLines(onLine) {
+  let rest = '';
+  return text => {
+    const lines = (rest + text).split('\n');
+    rest = lines.pop();
+    for (const line of lines) onLine(line);
+  };
+}
