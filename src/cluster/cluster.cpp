@@ -176,6 +176,21 @@ void choose_answer() {
     std::copy(res.line, res.line + res.line_len, si.best_line);
 }
 
+// The ranks' part of a search of several: the search threads offer their deeper entries,
+// and the traffic starts afresh.
+void begin_shared_search() {
+    searching = true;
+    cluster_share_depth = SHARE_DEPTH;
+    exchange_begin();
+}
+
+// Once this rank has sent its end: every other rank's end taken, the offers closed.
+void end_shared_search() {
+    exchange_wait_ends();
+    cluster_share_depth = INT_MAX;
+    searching = false;
+}
+
 // A search of rank 0's: the same root and keys, no time limit of its own (rank 0 ends it),
 // and an equal share of a node limit, so that the ranks together stop close to it.
 void follow_go(const go_state_t &state, const char *args) {
@@ -197,14 +212,10 @@ void follow_go(const go_state_t &state, const char *args) {
     go.ponder = false;
     if (go.nodes) go.nodes = rank_share(go.nodes);
 
-    searching = true;
-    cluster_share_depth = SHARE_DEPTH;
-    exchange_begin();
+    begin_shared_search();
     search_position(&game, go);
     exchange_send_end(own_result());
-    exchange_wait_ends();
-    cluster_share_depth = INT_MAX;
-    searching = false;
+    end_shared_search();
 }
 
 void print_statistics() {
@@ -316,10 +327,8 @@ void cluster_start_search(const search_data_t &g, const char *args, bool with_al
     const size_t n = put_text(command.text, sizeof command.text, args);
     send_command(&command, static_cast<int>(offsetof(command_t, text) + n));
     search_game = &g;
-    searching = true;
     end_sent = false;
-    cluster_share_depth = SHARE_DEPTH;
-    exchange_begin();
+    begin_shared_search();
     remote_counted = true;
 }
 
@@ -351,10 +360,8 @@ void cluster_stop_search() {
 void cluster_finish_search() {
     if (!searching || my_rank != 0) return;
     cluster_stop_search();
-    exchange_wait_ends();
+    end_shared_search();
     choose_answer();
-    cluster_share_depth = INT_MAX;
-    searching = false;
 }
 
 uint64_t cluster_remote_nodes() {
