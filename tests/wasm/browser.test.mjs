@@ -5,17 +5,12 @@
 // works again. Screenshots go to build/wasm-test/ (docs/ with MARLET_DOCS_SHOTS=1).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
-import { ROOT, legalMoves, nativeMove } from './session.mjs';
-import { startServer, launchChromium, openPage } from './page_server.mjs';
-
-const SHOTS = process.env.MARLET_DOCS_SHOTS ? path.join(ROOT, 'docs') : path.join(ROOT, 'build/wasm-test');
+import { legalMoves, nativeMove } from './session.mjs';
+import { startServer, launchChromium, openPage, pageState, untilInPage, shotPath } from './page_server.mjs';
 
 let server, browser, page, url;
 
 before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
   ({ server, url } = await startServer());
   browser = await launchChromium();
   page = await openPage(browser, url, { viewport: { width: 1180, height: 760 } });
@@ -26,15 +21,9 @@ after(async () => {
   server?.kill();
 });
 
-const state = () => page.evaluate(() => window.marletPage.state());
-// Waits for the page to reach a state; on a time-out the state it is in is shown.
-async function until(fn, arg, timeout = 20000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout });
-  } catch (e) {
-    throw new Error(`${e.message}\nthe page: ${JSON.stringify(await state())}`);
-  }
-}
+const state = () => pageState(page);
+// Waits for the page to reach a state.
+const until = (fn, arg, timeout = 20000) => untilInPage(page, fn, arg, timeout);
 
 // Clicks Set up or Load PGN and waits while the engine reads the position (the two buttons
 // wait meanwhile).
@@ -75,7 +64,7 @@ test('a game of a few moves against the engine, played by clicks', async () => {
   assert.equal((await state()).status, 'Your move (White)');
   assert.match(await page.inputValue('#pgn'), /\n1\. \S+ \S+ 2\. \S+ \S+ 3\. /);
   await page.evaluate(() => window.marletPage.drawn());
-  await page.screenshot({ path: path.join(SHOTS, 'web-game.png') });
+  await page.screenshot({ path: shotPath('web-game.png') });
 });
 
 test('a game at the lowest strength level; an analysis at full strength', async () => {
@@ -116,7 +105,7 @@ test('an analysis with three lines is started and stopped; a move made meanwhile
   for (const l of s.lines) assert.ok(legal.includes(l.pv[0]) && l.pv.length > 1 && l.score, JSON.stringify(l));
   assert.equal(new Set(s.lines.map(l => l.pv[0])).size, 3);
   await page.evaluate(() => window.marletPage.drawn());
-  await page.screenshot({ path: path.join(SHOTS, 'web-analysis.png') });
+  await page.screenshot({ path: shotPath('web-analysis.png') });
   // A move on the board: the analysis goes on from the new position.
   const move = s.lines[0].pv[0];
   await clickMove(move);

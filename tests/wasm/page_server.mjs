@@ -2,6 +2,7 @@
 // speed benchmarks start them.
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { ROOT, WASM_DIR } from './session.mjs';
 
@@ -37,4 +38,23 @@ export async function openPage(owner, url, options = {}) {
   await page.goto(url);
   await page.waitForFunction(() => window.marletPage?.state().engineReady, null, { timeout: 30000 });
   return page;
+}
+
+// The page's own account of its state (window.marletPage.state()).
+export const pageState = page => page.evaluate(() => window.marletPage.state());
+
+// Waits for fn(arg) to hold in the page; on a time-out the state the page is in is shown.
+export async function untilInPage(page, fn, arg, timeout) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout });
+  } catch (e) {
+    throw new Error(`${e.message}\nthe page: ${JSON.stringify(await pageState(page))}`);
+  }
+}
+
+// Where a screenshot of the page goes: build/wasm-test/, or docs/ with MARLET_DOCS_SHOTS=1.
+export function shotPath(name) {
+  const folder = path.join(ROOT, process.env.MARLET_DOCS_SHOTS ? 'docs' : 'build/wasm-test');
+  mkdirSync(folder, { recursive: true });
+  return path.join(folder, name);
 }

@@ -8,13 +8,12 @@
 // The screenshot goes to build/wasm-test/ (docs/ with MARLET_DOCS_SHOTS=1).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { ROOT } from './session.mjs';
-import { startServer, launchChromium, openPage } from './page_server.mjs';
+import { startServer, launchChromium, openPage, pageState, untilInPage, shotPath } from './page_server.mjs';
 
 const R = await import(path.join(ROOT, 'web/review/index.mjs'));
-const SHOTS = process.env.MARLET_DOCS_SHOTS ? path.join(ROOT, 'docs') : path.join(ROOT, 'build/wasm-test');
 const ONLINE = readFileSync(path.join(ROOT, 'tests/data/review/online_game.pgn'), 'utf8');
 // 3... Nf6 lets White mate at once, 4. Nc3 misses the mate and leaves the queen (their
 // classes hold at depth 8 from run to run); the knights' walk repeats a position.
@@ -24,7 +23,6 @@ const BLUNDERS = '[Event "Casual"]\n[White "erin"]\n[Black "frank"]\n[Result "0-
 let server, browser, context, page;
 
 before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
   let url;
   ({ server, url } = await startServer());
   browser = await launchChromium();
@@ -37,14 +35,8 @@ after(async () => {
   server?.kill();
 });
 
-const state = () => page.evaluate(() => window.marletPage.state());
-async function until(fn, arg, timeout = 60000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout });
-  } catch (e) {
-    throw new Error(`${e.message}\nthe page: ${JSON.stringify(await state())}`);
-  }
-}
+const state = () => pageState(page);
+const until = (fn, arg, timeout = 60000) => untilInPage(page, fn, arg, timeout);
 const reviewed = () => until(() => { const r = window.marletPage.state().review; return r.complete && !r.running; });
 const oneLine = text => text.replace(/\s+/g, ' ');
 
@@ -93,7 +85,6 @@ test('a game with known blunders reviewed in the page: the graph, the marks, the
   assert.match(oneLine(text), /3\.\.\. Nf6\?\? \{\[%eval #1\] Blunder\. \S+ was best\.\} \(3\.\.\. /);
   assert.match(oneLine(text), /4\. Nc3\?\? \{\[%eval -\d+\.\d\d\] Blunder\. Qxf7# was best\.\} \(4\. Qxf7#\)/);
   assert.match(text, /0-1\n$/);
-
 
   // Reviewed again at the same depth: every position is known, and the PGN is the same.
   await page.click('#review-start');
@@ -211,5 +202,5 @@ test('a review stops and resumes, also after another tab, and searches each posi
   const worst = s.review.classed.filter(c => c.ply % 2 === 1).sort((a, b) => ['inaccuracy', 'mistake', 'blunder'].indexOf(b.class) - ['inaccuracy', 'mistake', 'blunder'].indexOf(a.class))[0];
   if (worst) await page.click(`#moves .move[data-ply="${worst.ply}"]`);
   await page.evaluate(() => { window.scrollTo(0, 0); document.getElementById('pgn').scrollTop = 0; return window.marletPage.drawn(); });
-  await page.screenshot({ path: path.join(SHOTS, 'web-review.png') });
+  await page.screenshot({ path: shotPath('web-review.png') });
 });
