@@ -394,8 +394,3 @@ export function writeGame(game, { width = 80 } = {}) {
   if (current) lines.push(current);
   return (head ? head + '\n\n' : '') + lines.join('\n') + '\n';
 }
-
-// Games as one PGN text, a blank line between two.
-export function writePgn(games, options) {
-  return (Array.isArray(games) ? games : [games]).map(g => writeGame(g, options)).join('\n');
-}
