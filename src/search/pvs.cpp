@@ -91,6 +91,11 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
 
     node_t node{};
     if (!excluded) {
+        // The evaluation comes before the probe reads the slot, so that the slot's memory
+        // arrives while eval works and a miss, which needs both, waits for one. A hit only
+        // wastes it: eval changes nothing the search reads (its pawn hash gives the same
+        // terms on a hit as on a miss).
+        const int e = pos.in_check ? 0 : eval(pos);
         hash_hit_t hit;
         if (hash_probe(sd, ply, hit)) {
             node.found = true;
@@ -105,7 +110,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
             }
             node.estimate = s;
         } else if (!pos.in_check) {
-            node.estimate = eval(pos);
+            node.estimate = e;
             hash_save_eval(sd, ply, node.estimate);
         }
     }
