@@ -49,8 +49,17 @@ endif
 
 .PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve mpi
 
+# The packages each target needs, installed when missing (as root) or named (as another
+# user) by tools/install-deps.sh: a build asks for its own and no more. make deps installs
+# those of the engine; make deps SETS="test windows ..." those of other targets.
+SETS ?= build
+BUILD_SETS := $(if $(CROSS_ARM),armv8,build)
+# The tests and the micro-benchmarks of make build: AUTO builds them where their libraries
+# are installed; make test and make bench ask for them (ON).
+BUILD_TESTS ?= AUTO
+BUILD_BENCH ?= AUTO
 deps:
-	./tools/install-deps.sh
+	./tools/install-deps.sh $(SETS)
 
 # The training run: an instrumented engine runs bench and leaves the profile that the
 # Release build of the engine is optimised with, anew whenever the instrumented engine
@@ -64,26 +73,30 @@ profile:
 ifeq ($(ARCH),armv8)
 # Built without a profile: its training run would need an ARM processor. It compiles in
 # Fathom from Debian's source package, as the Windows engine does.
-build: deps
+build:
+	./tools/install-deps.sh $(BUILD_SETS)
 	./tools/fathom-sources.sh $(FATHOM_SOURCES) || echo "no Fathom sources: the ARM engine is built without tablebases"
 	cmake --preset armv8 -DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES)
 	cmake --build --preset armv8 -j $(JOBS)
 else
-build: deps
+build:
+	./tools/install-deps.sh $(BUILD_SETS)
 	$(MAKE) --no-print-directory profile || { rm -rf $(PROFILE_DIR); echo "no profile: building without one"; }
-	cmake --preset release $(call CMAKE_ARCH,release)
+	cmake --preset release $(call CMAKE_ARCH,release) -DMARLET_TESTS=$(BUILD_TESTS) -DMARLET_BENCH=$(BUILD_BENCH)
 	cmake --build build/release$(SUFFIX) -j $(JOBS)
 endif
 
 # The engine of a search across machines: the Release engine (with its profile) and the
 # cluster code, linked with Open MPI.
-mpi: deps
+mpi:
+	./tools/install-deps.sh mpi
 	@test "$(ARCH)" != armv8 || { echo "the MPI engine is built for x86-64 processors: ARCH= takes an x86-64 build"; exit 1; }
 	$(MAKE) --no-print-directory profile || { rm -rf $(PROFILE_DIR); echo "no profile: building without one"; }
 	cmake --preset mpi $(call CMAKE_ARCH,mpi)
 	cmake --build build/mpi$(SUFFIX) -j $(JOBS)
 
 # Builds the Release engine and starts it on this terminal.
+run: BUILD_SETS := $(if $(CROSS_ARM),armv8 qemu,build)
 run: build
 	$(if $(CROSS_ARM),qemu-aarch64 )./$(ENGINE)
 
@@ -94,12 +107,13 @@ run: build
 # WebAssembly engine under Node and its page in headless Chromium, the processor builds, and
 # the MPI engine under mpirun with one to three ranks.
 test:
-	$(MAKE) --no-print-directory build ARCH=x86-64
+	./tools/install-deps.sh test
+	$(MAKE) --no-print-directory build ARCH=x86-64 BUILD_TESTS=ON BUILD_BENCH=ON
 	ctest --preset release -j $(JOBS)
-	cmake --preset sanitize
+	cmake --preset sanitize -DMARLET_TESTS=ON
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
-	cmake --preset tsan
+	cmake --preset tsan -DMARLET_TESTS=ON
 	cmake --build --preset tsan -j $(JOBS) --target marlet marlet_tests
 	ctest --preset tsan -j $(JOBS) -R '^(Threaded(Search|Perft)|TableFill)\.'
 	cmake --preset fuzz
@@ -117,14 +131,16 @@ test:
 # The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
 # It compiles in Fathom from Debian's source package, or is built without tablebases where
 # that cannot be had.
-windows: deps
+windows:
+	./tools/install-deps.sh windows
 	@test "$(ARCH)" != armv8 || { echo "there is no 64-bit ARM Windows engine: ARCH= takes an x86-64 build"; exit 1; }
 	./tools/fathom-sources.sh $(FATHOM_SOURCES) || echo "no Fathom sources: the Windows engine is built without tablebases"
 	cmake --preset windows -B build/windows$(SUFFIX) -DMARLET_ARCH=$(ARCH) -DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES)
 	cmake --build build/windows$(SUFFIX) -j $(JOBS) --target marlet
 
 # The WebAssembly engine with Debian's emscripten, and the npm package around it.
-wasm: deps
+wasm:
+	./tools/install-deps.sh wasm
 	cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS) --target marlet
 
@@ -134,6 +150,8 @@ serve: wasm
 	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || npm ci --prefix web --no-audit --no-fund
 	node web/serve.mjs
 
+bench: BUILD_SETS := $(if $(CROSS_ARM),armv8 qemu,bench)
+bench: BUILD_BENCH := ON
 bench: build
 	$(if $(CROSS_ARM),qemu-aarch64 )./$(dir $(ENGINE))bench/marlet_bench
 
