@@ -192,6 +192,13 @@ SYZYGY_FLAGS := $(if $(HAS_FATHOM),-DMARLET_SYZYGY)
 SYZYGY_LIBS := $(if $(HAS_FATHOM),-lfathom)
 ENGINE_FLAGS := -std=c++20 -O3 -DNDEBUG -pthread -Wall -Wextra -I$(CURDIR)/src $(ARCH_FLAGS_$(ARCH)) \
 	$(if $(IS_GCC)$(CROSS_ARM),-flto=auto,-flto) $(SYZYGY_FLAGS)
+# The compiler and its flags are recorded in the build folder: a change of either (CXX=clang++
+# after a g++ build, another ARCH's flags, Fathom found or not) compiles every object anew.
+BUILD_LINE := $(CXX) $(shell $(CXX) -dumpfullversion -dumpversion 2>/dev/null) $(ENGINE_FLAGS) $(if $(IS_GCC),profile) $(SYZYGY_LIBS)
+BUILD_RECORD := $(EXE_DIR)/compiler
+ifneq ($(EXE)$(filter install $(EXE_DIR)/%,$(MAKECMDGOALS)),)
+$(shell mkdir -p $(EXE_DIR) && { echo '$(BUILD_LINE)' | cmp -s - $(BUILD_RECORD) || echo '$(BUILD_LINE)' > $(BUILD_RECORD); })
+endif
 GENERATE_OBJECTS := $(ENGINE_SOURCES:%.cpp=$(EXE_DIR)/generate/%.o)
 USE_OBJECTS := $(ENGINE_SOURCES:%.cpp=$(EXE_DIR)/use/%.o)
 PROFILE_FLAGS = -fprofile-dir=$(CURDIR)/$(EXE_DIR)/profile -fprofile-prefix-path=$(CURDIR)/$(EXE_DIR)/$(1)
@@ -202,7 +209,7 @@ compile = @mkdir -p $(@D) && cd $(EXE_DIR)/$(1) && echo "$(CXX) ... $(2) -c $<" 
 -include $(GENERATE_OBJECTS:.o=.d) $(USE_OBJECTS:.o=.d)
 
 ifeq ($(IS_GCC),yes)
-$(EXE_DIR)/generate/%.o: %.cpp
+$(EXE_DIR)/generate/%.o: %.cpp $(BUILD_RECORD)
 	$(call compile,generate,-fprofile-generate -fprofile-update=prefer-atomic $(call PROFILE_FLAGS,generate))
 
 $(EXE_DIR)/marlet-generate: $(GENERATE_OBJECTS) $(CHECK_OBJECT)
@@ -216,15 +223,15 @@ $(EXE_DIR)/profile/stamp: $(EXE_DIR)/marlet-generate
 # As in the CMake build, the profile's loop unrolling, peeling and tail duplication stay off:
 # they turn the branch-free choice of the best-scored move into mispredicted branches.
 KEEP_BRANCHES := -fno-unroll-loops -fno-peel-loops -fno-tracer
-$(EXE_DIR)/use/%.o: %.cpp $(EXE_DIR)/profile/stamp
+$(EXE_DIR)/use/%.o: %.cpp $(EXE_DIR)/profile/stamp $(BUILD_RECORD)
 	$(call compile,use,-fprofile-use -fprofile-partial-training -Wno-missing-profile -Wno-coverage-mismatch \
 		$(KEEP_BRANCHES) $(call PROFILE_FLAGS,use))
 else
-$(EXE_DIR)/use/%.o: %.cpp
+$(EXE_DIR)/use/%.o: %.cpp $(BUILD_RECORD)
 	$(call compile,use,)
 endif
 
-$(CHECK_OBJECT): $(CHECK_SOURCE)
+$(CHECK_OBJECT): $(CHECK_SOURCE) $(BUILD_RECORD)
 	@mkdir -p $(@D)
 	$(CXX) -std=c++20 -O2 -Wall -Wextra -I$(CURDIR)/src $(filter -D%,$(ARCH_FLAGS_$(ARCH))) \
 		$(if $(filter x86-64-%,$(ARCH)),-mno-popcnt -mno-bmi -mno-bmi2) -MMD -MP -c $< -o $@

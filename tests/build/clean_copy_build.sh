@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The builds a new user or a testing framework makes, from a clean copy of the tree:
 # OpenBench's "make -j EXE=<name>" (the bench of the result must give the README's
-# signature, also with several copies running at once), then "make install" into a
+# signature, also with several copies running at once), the same with CXX=clang++ after it
+# (compiled anew by clang, with the same signature), then "make install" into a
 # DESTDIR (the installed engine answers "uci", the manual page renders without warnings)
 # and "make uninstall".
 #   usage: tests/build/clean_copy_build.sh SOURCE_TREE
@@ -35,6 +36,14 @@ for i in 1 2 3 4; do
   [[ $last =~ ^([0-9]+)\ nodes\ [0-9]+\ nps$ ]] || fail "bench's last line is '$last'"
   [ "${BASH_REMATCH[1]}" = "$expected" ] || fail "bench gave ${BASH_REMATCH[1]} nodes, the README says $expected"
 done
+
+# Another compiler after that build compiles the engine anew, with that compiler.
+make -j "$(nproc)" EXE=bin/marlet-clang CXX=clang++ > "$work/clang.log" 2>&1 ||
+  { tail -n 30 "$work/clang.log"; fail "make EXE= CXX=clang++ after a g++ build failed"; }
+readelf -p .comment bin/marlet-clang | grep -q 'clang version' ||
+  fail "make EXE= CXX=clang++ after a g++ build left an engine that clang did not compile"
+last=$(./bin/marlet-clang bench | tail -n 1)
+[[ $last =~ ^$expected\ nodes\ [0-9]+\ nps$ ]] || fail "the clang engine's bench ended '$last'"
 
 make install DESTDIR="$work/root" PREFIX=/usr > "$work/install.log" 2>&1 || { tail -n 30 "$work/install.log"; fail "make install failed"; }
 engine=$work/root/usr/bin/marlet
