@@ -146,9 +146,10 @@ wasm:
 
 # The page on http://127.0.0.1:8026/ (PORT=<n> for another port), with the headers that
 # give it the engine's threads; its packages come from the npm registry once.
+PORT ?= 8026
 serve: wasm
 	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || npm ci --prefix web --no-audit --no-fund
-	node web/serve.mjs
+	node web/serve.mjs --port $(PORT)
 
 bench: BUILD_SETS := $(if $(CROSS_ARM),armv8 qemu,bench)
 bench: BUILD_BENCH := ON

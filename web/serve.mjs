@@ -95,6 +95,15 @@ const server = http.createServer(async (req, res) => {
   pipeline(opened.handle.createReadStream(), res, () => {});
 });
 
+// A port that is taken (or not to be had) ends the server with one line that says which,
+// and how to choose another.
+server.on('error', e => {
+  const why = e.code === 'EADDRINUSE' ? 'is taken (by another server, or another make serve)'
+    : e.code === 'EACCES' ? 'is not open to this user' : `cannot be listened on (${e.message})`;
+  console.error(`port ${port} of 127.0.0.1 ${why}: choose another with PORT=<n>, as in make serve PORT=${port + 1}`);
+  process.exit(1);
+});
+
 server.listen(port, '127.0.0.1', () => {
   console.log(`Marlet's page: http://127.0.0.1:${server.address().port}/ (engine from ${engineDir})`);
 });

@@ -1,7 +1,9 @@
 // The page's server, run from a copy of web/ in a folder whose name holds a space (as a
 // checkout may be): it serves from there, with its headers, and a file that passes stat but
-// cannot be read fails its own request, not the server.
+// cannot be read fails its own request, not the server. make serve on a taken port says so.
 import { test, before, after } from 'node:test';
+import { execFile } from 'node:child_process';
+import net from 'node:net';
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -53,4 +55,21 @@ test('a file that cannot be read fails its request, and the server goes on', asy
   const res = await fetch(url);
   assert.equal(res.status, 200);
   assert.equal(server.exitCode, null);
+});
+
+test('make serve on a port that is taken says which port, and how to choose another', async () => {
+  const taken = net.createServer();
+  await new Promise(resolve => taken.listen(0, '127.0.0.1', resolve));
+  const port = taken.address().port;
+  try {
+    const result = await new Promise(resolve => {
+      execFile('make', ['--no-print-directory', 'serve', `PORT=${port}`], { cwd: ROOT },
+               (error, stdout, stderr) => resolve({ code: error?.code ?? 0, stderr }));
+    });
+    assert.notEqual(result.code, 0);
+    assert.match(result.stderr, new RegExp(`^port ${port} of 127\\.0\\.0\\.1 is taken .*: choose another with PORT=<n>`, 'm'));
+    assert.doesNotMatch(result.stderr, /EADDRINUSE|at Server/);
+  } finally {
+    taken.close();
+  }
 });
