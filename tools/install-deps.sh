@@ -14,7 +14,7 @@
 #   wasm      the WebAssembly engine and its npm package (make wasm, make serve): emscripten,
 #             Node and npm
 #   mpi       the engine that searches across machines (make mpi): build, and Open MPI
-#   charts    the speed page's charts (tools/speed_charts.py): gnuplot
+#   charts    the speed page's charts (tools/speed_charts.py): gnuplot (gnuplot-nox)
 #   dist      the release archives (make dist): every build above, Wine and qemu to check them
 #   test      everything the test command (make test) builds, runs and drives
 # The Windows and ARM engines compile in Fathom's sources from Debian's source package, which
@@ -36,7 +36,7 @@ for set in "$@"; do
     windows) add cmake make g++-mingw-w64-x86-64-posix; optional+=(dpkg-dev); fathom_sources=yes ;;
     wasm) add cmake make emscripten nodejs npm ;;
     mpi) add cmake g++ make libopenmpi-dev openmpi-bin; optional+=(libfathom-dev) ;;
-    charts) add gnuplot ;;
+    charts) add gnuplot-nox ;;
     dist) add cmake g++ make libfathom-dev g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix \
             wine wine64 dpkg-dev emscripten nodejs npm
           fathom_sources=yes ;;

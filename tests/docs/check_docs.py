@@ -3,14 +3,18 @@
 them and to files resolves (an anchor names a heading of its page), every make target a page
 shows exists, every file of the tree a command line names is there, and npm is given a path
 as npm reads one (npm takes `build/wasm` for a repository name, `./build/wasm` for a folder).
-Files under build/ are what the builds make, and are not looked for.
-    usage: tests/docs/check_docs.py ROOT
+Files under build/ are what the builds make, and are not looked for. Given the engine, the
+session that docs/uci.md shows, up to the `uci` reply, is what the engine prints, and the
+README's table of options names the options the engine offers.
+    usage: tests/docs/check_docs.py ROOT [ENGINE]
 """
 import os
 import re
+import subprocess
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else '.')
+ENGINE = sys.argv[2] if len(sys.argv) > 2 else None
 PAGES = ['README.md'] + sorted('docs/' + f for f in os.listdir(os.path.join(ROOT, 'docs')) if f.endswith('.md'))
 TREE_FOLDERS = ('tools/', 'bench/', 'tests/', 'src/', 'web/', 'wasm/', 'docs/', 'cmake/', '.ci/')
 problems = []
@@ -81,6 +85,46 @@ def check_command(page, command, targets):
             problems.append(f'{page}: `{command}` names {path}, which is not in the tree')
 
 
+def documented_session():
+    """The session docs/uci.md shows first, up to the end of the uci reply: the lines sent
+    (marked `> `) and the lines printed, in order."""
+    text = open(os.path.join(ROOT, 'docs/uci.md'), encoding='utf-8').read()
+    lines = []
+    for line in text[text.index('## A session'):].split('\n'):
+        if line.startswith('    '):
+            lines.append(line[4:])
+            if line.strip() == 'uciok':
+                return lines
+        elif lines:
+            break
+    problems.append('docs/uci.md: the session shows no uci reply ending in uciok')
+    return lines
+
+
+def check_engine(options):
+    """The documented session and the README's options against what the engine prints."""
+    session = documented_session()
+    sent = [line[2:] for line in session if line.startswith('> ')]
+    shown = [line for line in session if not line.startswith('> ')]
+    run = subprocess.run([ENGINE], input=''.join(line + '\n' for line in sent + ['quit']),
+                         capture_output=True, text=True, timeout=60)
+    printed = run.stdout.split('\n')[:len(shown)]
+    for i, (doc, real) in enumerate(zip(shown, printed)):
+        if doc != real:
+            problems.append(f'docs/uci.md: the session shows {doc!r} where the engine prints {real!r} (line {i + 1})')
+            break
+    else:
+        if len(printed) < len(shown):
+            problems.append('docs/uci.md: the session shows more lines than the engine prints')
+        elif run.stdout.split('\n')[len(shown) - 1:len(shown)] != ['uciok']:
+            problems.append('docs/uci.md: the engine prints more than the session shows before uciok')
+    offered = set(re.findall(r'^option name (.+?) type ', run.stdout, flags=re.M))
+    for name in sorted(offered - options):
+        problems.append(f'README.md: the engine\'s option {name} is not in the table')
+    for name in sorted(options - offered):
+        problems.append(f'README.md: the table\'s option {name} is not one the engine offers')
+
+
 def main():
     targets = make_targets()
     headings = {page: anchors(page) for page in PAGES}
@@ -120,6 +164,8 @@ def main():
         problems.append(f'docs/marlet.6: the option {name} of the README\'s table is not described')
     for name in sorted(described - options):
         problems.append(f'docs/marlet.6: the option {name} is not in the README\'s table')
+    if ENGINE:
+        check_engine(options)
     for p in problems:
         print(p)
     print(f'{len(PAGES)} pages checked: {len(problems)} problems')
