@@ -16,13 +16,23 @@
 # ARCH= names the processor each of these builds for (make, make run, make EXE=, make install,
 # make windows, make bench): x86-64 (any x86-64 processor: the designed engine, and the
 # default on x86-64 machines), x86-64-popcnt, x86-64-bmi2, or armv8 (64-bit ARM, cross-built
-# on other machines, the default on ARM ones). A build other than the default one lives in
-# folders named after it: build/release-x86-64-bmi2/marlet, build/armv8/marlet, ...
+# on other machines, the default on ARM ones), or native (the fastest of them this processor
+# runs, named as it is chosen). A build other than the default one lives in folders named
+# after it: build/release-x86-64-bmi2/marlet, build/armv8/marlet, ...
+# JOBS= is the number of compilations at once (default: as many as the processor has threads).
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 HOST_ARCH := $(shell uname -m)
 ARCH ?= $(if $(filter aarch64 arm64,$(HOST_ARCH)),armv8,x86-64)
 ARCHS := x86-64 x86-64-popcnt x86-64-bmi2 armv8
+# ARCH=native: the fastest of these that this processor runs (tools/native-arch.sh says why).
+ifeq ($(ARCH),native)
+NATIVE := $(shell ./tools/native-arch.sh)
+override ARCH := $(firstword $(subst :, ,$(NATIVE)))
+ifeq ($(MAKELEVEL),0)
+$(info ARCH=native chose $(NATIVE))
+endif
+endif
 ifeq ($(filter $(ARCH),$(ARCHS)),)
 $(error ARCH=$(ARCH) names no build; the builds are $(ARCHS))
 endif
