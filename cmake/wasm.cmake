@@ -57,6 +57,13 @@ foreach(file ${MARLET_PACKAGE_FILES})
                      DEPENDS ${CMAKE_SOURCE_DIR}/wasm/${file})
   list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
 endforeach()
+# The licence and the notices of what the package holds, from the tree's root.
+foreach(file LICENSE NOTICES)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${file} ${CMAKE_BINARY_DIR}/${file}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/${file})
+  list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
+endforeach()
 # The review's core, plain ES modules shared with the page, from web/review/.
 file(GLOB MARLET_REVIEW_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/review/*.mjs)
 foreach(source ${MARLET_REVIEW_MODULES})
