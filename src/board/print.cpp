@@ -1,7 +1,21 @@
 #include "board/print.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+
+namespace {
+std::atomic<print_sink_t> print_sink{nullptr};
+}
+
+void set_print_sink(print_sink_t sink) {
+    print_sink.store(sink, std::memory_order_relaxed);
+}
+
+void write_standard_output(const char *text, size_t len) {
+    std::fwrite(text, 1, len, stdout);
+    std::fflush(stdout);
+}
 
 void print(const char *format, ...) {
     char buffer[1024];
@@ -11,6 +25,8 @@ void print(const char *format, ...) {
     va_end(args);
     if (n < 0) return;
     size_t len = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
-    std::fwrite(buffer, 1, len, stdout);
-    std::fflush(stdout);
+    if (print_sink_t sink = print_sink.load(std::memory_order_relaxed))
+        sink(buffer, len);
+    else
+        write_standard_output(buffer, len);
 }

@@ -12,6 +12,7 @@
 #include "board/platform.h"
 #include "board/print.h"
 #include "search/shared_state.h"
+#include "uci/debug_log.h"
 #include "uci/uci.h"
 
 namespace {
@@ -220,6 +221,7 @@ bool next_input_line(char *buffer) {
         q.head = q.next(q.head);
         q.changed.notify_all();
     }
+    debug_log_input(buffer);
     if (overlong) print("info string input line longer than %d characters ignored\n", static_cast<int>(MAX_LINE));
     return true;
 }
@@ -253,6 +255,7 @@ search_command_e take_search_command(uint64_t designed_from) {
         else if (r->seq >= designed_from && begins_with(text, "quit"))
             command = SEARCH_QUIT;
         if (command != NO_SEARCH_COMMAND) {
+            debug_log_input(text);
             r->taken = 1;
             if (command == SEARCH_QUIT) q.quit_seq = r->seq;
             return command;

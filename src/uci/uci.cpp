@@ -21,6 +21,7 @@
 #include "search/tt.h"
 #include "search/wdl.h"
 #include "uci/bench.h"
+#include "uci/debug_log.h"
 #include "uci/decimal.h"
 #include "uci/go.h"
 #include "uci/input.h"
@@ -50,6 +51,7 @@ void cmd_uci() {
     print("option name UCI_LimitStrength type check default false\n");
     print("option name UCI_Elo type spin default %d min %d max %d\n", MIN_ELO, MIN_ELO, MAX_ELO);
     print("option name UCI_ShowWDL type check default false\n");
+    print("option name Debug Log File type string default <empty>\n");
     print("uciok\n");
 }
 
@@ -179,6 +181,11 @@ int uci_command(const char *line) {
         strength_option.elo = std::clamp(read_int(c), MIN_ELO, MAX_ELO);
     } else if (_cmd_cmp(&c, "setoption name UCI_ShowWDL value")) {
         set_check_option(show_wdl_option, c);
+    } else if (_cmd_cmp(&c, "setoption name Debug Log File")) {
+        // The value after "value"; the word left out, as some front ends do for an empty
+        // string, closes the log as an empty value does.
+        _cmd_cmp(&c, "value");
+        set_debug_log_file(c);
     } else if (_cmd_cmp(&c, "setoption name Clear Hash")) {
         // The table as a new game leaves it, while the keys and the position stay.
         clear_hash_table();
