@@ -12,6 +12,10 @@
 #   make mpi             the engine that searches across machines over MPI (Open MPI),
 #                        build/mpi/marlet-mpi, started by mpirun
 #   make serve           the page of web/ (play and analyse in a browser) on a local server
+#   make dist            the release archives in dist/: the three x86-64 Linux engines (linked
+#                        statically), the ARM one, the Windows one, the npm package and the
+#                        source, each with the licence, notices, manual page and a README,
+#                        and their SHA-256 sums
 #
 # ARCH= names the processor each of these builds for (make, make run, make EXE=, make install,
 # make windows, make bench): x86-64 (any x86-64 processor: the designed engine, and the
@@ -57,7 +61,7 @@ else
 .DEFAULT_GOAL := build
 endif
 
-.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve mpi
+.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve mpi dist dist-engine
 
 # The packages each target needs, installed when missing (as root) or named (as another
 # user) by tools/install-deps.sh: a build asks for its own and no more. make deps installs
@@ -114,8 +118,8 @@ run: build
 # and the bench signature), the address/undefined-behaviour sanitizer build, the
 # multi-thread searches and perft under the thread sanitizer, a minute of each fuzz target
 # under the address and undefined-behaviour sanitizers, the Windows engine under Wine, the
-# WebAssembly engine under Node and its page in headless Chromium, the processor builds, and
-# the MPI engine under mpirun with one to three ranks.
+# WebAssembly engine under Node and its page in headless Chromium, the processor builds, the
+# MPI engine under mpirun with one to three ranks, and the release archives' engines.
 test:
 	./tools/install-deps.sh test
 	$(MAKE) --no-print-directory build ARCH=x86-64 BUILD_TESTS=ON BUILD_BENCH=ON
@@ -137,6 +141,8 @@ test:
 	./tests/build/arch_builds.sh $(JOBS)
 	$(MAKE) --no-print-directory mpi ARCH=x86-64
 	ctest --preset mpi
+	$(MAKE) --no-print-directory dist
+	./tests/build/dist_archives.sh dist
 
 # The Windows engine, cross-built with MinGW-w64 and linked statically; it runs under Wine.
 # It compiles in Fathom from Debian's source package, or is built without tablebases where
@@ -161,6 +167,27 @@ serve: wasm
 	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || npm ci --prefix web --no-audit --no-fund
 	node web/serve.mjs --port $(PORT)
 
+# The release archives. The Linux x86-64 engines of the archives are the Release engines
+# (with their profiles) linked statically with Fathom's sources compiled in, so that they run
+# on any x86-64 Linux without the system's libraries; they build in build/dist-<ARCH>.
+DIST_X86 := x86-64 x86-64-popcnt x86-64-bmi2
+dist:
+	./tools/install-deps.sh dist
+	./tools/fathom-sources.sh $(FATHOM_SOURCES) || echo "no Fathom sources: the release engines are built without tablebases"
+	for arch in $(DIST_X86); do $(MAKE) --no-print-directory dist-engine ARCH=$$arch || exit 1; done
+	$(MAKE) --no-print-directory build ARCH=armv8
+	$(MAKE) --no-print-directory windows ARCH=x86-64
+	$(MAKE) --no-print-directory wasm
+	./tools/make-dist.sh dist $(FATHOM_SOURCES)
+
+dist-engine:
+	$(MAKE) --no-print-directory profile || { rm -rf $(PROFILE_DIR); echo "no profile: building without one"; }
+	cmake --preset release -B build/dist-$(ARCH) -DMARLET_ARCH=$(ARCH) -DMARLET_PGO_DIR=$(CURDIR)/$(PROFILE_DIR) \
+		-DMARLET_TESTS=OFF -DMARLET_BENCH=OFF \
+		$(if $(wildcard $(FATHOM_SOURCES)/tbprobe.c),-DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES),-DMARLET_SYZYGY=OFF) \
+		-DCMAKE_EXE_LINKER_FLAGS=-static
+	cmake --build build/dist-$(ARCH) -j $(JOBS) --target marlet
+
 bench: BUILD_SETS := $(if $(CROSS_ARM),armv8 qemu,bench)
 bench: BUILD_BENCH := ON
 bench: build
@@ -175,7 +202,7 @@ uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/marlet $(DESTDIR)$(PREFIX)/share/man/man6/marlet.6
 
 clean:
-	rm -rf build
+	rm -rf build dist
 
 # The engine without CMake (for make EXE= and make install): every source compiled twice, instrumented and then with the
 # profile of a bench run, both with link-time optimisation. A compiler that cannot make a

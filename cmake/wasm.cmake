@@ -57,11 +57,13 @@ foreach(file ${MARLET_PACKAGE_FILES})
                      DEPENDS ${CMAKE_SOURCE_DIR}/wasm/${file})
   list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
 endforeach()
-# The licence and the notices of what the package holds, from the tree's root.
-foreach(file LICENSE NOTICES)
+# The licence and the notices of what the package holds, from the tree's root, and the
+# manual page.
+foreach(source LICENSE NOTICES docs/marlet.6)
+  get_filename_component(file ${source} NAME)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
-                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${file} ${CMAKE_BINARY_DIR}/${file}
-                     DEPENDS ${CMAKE_SOURCE_DIR}/${file})
+                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_BINARY_DIR}/${file}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/${source})
   list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
 endforeach()
 # The review's core, plain ES modules shared with the page, from web/review/.

@@ -1,7 +1,7 @@
 // The package commands the documentation shows work as written, from the repository's root:
 // each `npm pack ...` of docs/browser.md packs the built package (npm reads a bare
 // `build/wasm` as a repository's name, so the page must write `./build/wasm`) with its
-// licence and notices, and the package page's Node program runs to its end.
+// licence, notices and manual page, and the package page's Node program runs to its end.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, execSync } from 'node:child_process';
@@ -20,7 +20,7 @@ test('the npm pack commands of the browser page pack the package as written', ()
       const out = execSync(`${command} --dry-run --json --pack-destination ${dir}`, { cwd: ROOT, encoding: 'utf8' });
       const [packed] = JSON.parse(out);
       assert.equal(packed.name, 'marlet', command);
-      for (const file of ['marlet.wasm', 'LICENSE', 'NOTICES'])
+      for (const file of ['marlet.wasm', 'LICENSE', 'NOTICES', 'marlet.6'])
         assert.ok(packed.files.some(f => f.path === file), `${command}: no ${file} in the package`);
     }
   } finally {
