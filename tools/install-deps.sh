@@ -15,7 +15,7 @@
 #             Node and npm
 #   mpi       the engine that searches across machines (make mpi): build, and Open MPI
 #   charts    the speed page's charts (tools/speed_charts.py): gnuplot (gnuplot-nox)
-#   dist      the release archives (make dist): every build above, Wine and qemu to check them
+#   dist      the release archives (make dist): every build above, and python3 (the zip archive)
 #   test      everything the test command (make test) builds, runs and drives
 # The Windows and ARM engines compile in Fathom's sources from Debian's source package, which
 # needs dpkg-dev and a deb-src entry in apt's sources; as root the script adds that entry for
@@ -37,12 +37,12 @@ for set in "$@"; do
     wasm) add cmake make emscripten nodejs npm ;;
     mpi) add cmake g++ make libopenmpi-dev openmpi-bin; optional+=(libfathom-dev) ;;
     charts) add gnuplot-nox ;;
-    dist) add cmake g++ make libfathom-dev g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix \
-            wine wine64 dpkg-dev emscripten nodejs npm
+    dist) add cmake g++ make libfathom-dev g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix dpkg-dev \
+            emscripten nodejs npm python3
           fathom_sources=yes ;;
     test) add cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev polyglot groff-base \
             libfathom-dev stockfish dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs npm \
-            chromium g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin
+            chromium g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin python3
           fathom_sources=yes ;;
     *) echo "install-deps.sh: no set '$set' (the sets: build bench armv8 qemu windows wasm mpi charts dist test)" >&2
        exit 2 ;;
