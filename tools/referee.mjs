@@ -11,7 +11,7 @@
 //        [--margin MS] [--max-plies N] [--pgn FILE]
 //
 // Engines are commands of /bin/sh, named by their "id name" unless --name1/--name2 name them;
-// an option without "=" is a button. Each opening (an EPD line: its first four fields, hmvc
+// an option without "=" is a button, and one flag takes several. Each opening (an EPD line: its first four fields, hmvc
 // and fmvn) is played twice, colours reversed; --seed shuffles them. A forfeited game prints
 // the loser's last lines; an engine that crashed or hung is started anew for the next game.
 // Each game prints a line as it ends, and the last lines give engine1's result, the Elo
@@ -38,7 +38,12 @@ function parseArgs(argv) {
     if (key === '--engine1') a.engine1 = value();
     else if (key === '--engine2') a.engine2 = value();
     else if (key === '--name1' || key === '--name2') a.names[key === '--name1' ? 0 : 1] = value();
-    else if (key === '--option1' || key === '--option2') a.options[key === '--option1' ? 0 : 1].push(value());
+    else if (key === '--option1' || key === '--option2') {
+      // One option or several, up to the next flag.
+      const list = a.options[key === '--option1' ? 0 : 1];
+      list.push(value());
+      while (i + 1 < argv.length && !argv[i + 1].startsWith('--')) list.push(argv[++i]);
+    }
     else if (key === '--games') a.games = Number(value());
     else if (key === '--tc') a.tc = value();
     else if (key === '--openings') a.openings = value();
