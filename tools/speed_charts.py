@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the charts of docs/speed.md from the tables on that page, so that a chart always
 shows the figures beside it: run it after a table changes, and commit the SVG files it writes
-into docs/. Needs gnuplot (Debian's gnuplot-nox).
+into docs/. Needs gnuplot (Debian's gnuplot-nox: ./tools/install-deps.sh charts).
     usage: tools/speed_charts.py [DOCS_FOLDER]
 """
 import os
@@ -24,11 +24,11 @@ CHARTS = [
          ideal=True, title='Search: speed-up by threads', xlabel='threads', ylabel='speed-up against 1 thread',
          out='speed-search-threads.svg'),
     dict(heading='Against Ethereal', kind='bars', label='engine', y='nodes per CPU second (median)',
-         title='Bench speed on one thread, million nodes per CPU second', scale=1, rotate=True,
+         title='Bench speed on one thread', ylabel='million nodes per CPU second', scale=1, rotate=True,
          out='speed-engines.svg'),
     dict(heading='The cluster', kind='bars', label='2 ranks x 2 threads against', y='Elo',
-         title='Elo of 2 ranks x 2 threads against the plain engine (95% error bars)',
-         scale=1, digits=1, out='speed-cluster.svg'),
+         title='2 ranks x 2 threads against the plain engine: bar and dot the Elo measured, whiskers its 95% interval',
+         ylabel='Elo difference (cluster - plain)', scale=1, digits=1, out='speed-cluster.svg'),
 ]
 
 
@@ -126,7 +126,8 @@ def bars_chart(chart, rows, out):
     plots.append(f"'' using 0:4:(sprintf(\"%.{digits}f\", $2)) with labels")
     rotate = 'set xtics rotate by -20 font ",10"\nset bmargin 5' if chart.get('rotate') else 'set xtics font ",11"'
     gnuplot(STYLE + f'''set output "{out}"
-set title "{chart['title']}"
+set title "{chart['title']}" font ",11"
+set ylabel "{chart['ylabel']}"
 set style fill solid 0.8 border -1
 set boxwidth 0.6
 set yrange [{min(0, lowest) - 2 * pad}:{max(0, highest) + 2 * pad}]
