@@ -20,6 +20,7 @@
 #include "board/platform.h"
 #include "movegen/move_list.h"
 #include "movegen/position_moves.h"
+#include "search/tb_header.h"
 #endif
 
 syzygy_options_t syzygy_options;
@@ -111,32 +112,54 @@ struct folder_scan_t {
     std::string folders;  // the folders found, each followed by the separator
 };
 
+// The tables whose headers do not describe the pieces of their names. The library would
+// stop the program at their first probe, so no probe may reach them: positions from which
+// a capture or promotion leads to a left-out win/draw/loss table are searched as without
+// tables, and roots that could reach a left-out distance-to-zero table are ranked by
+// win/draw/loss alone.
+std::vector<tb_material_t> retired_wdl, retired_dtz;
+
+bool reaches_any(const position_t &pos, const std::vector<tb_material_t> &retired) {
+    if (retired.empty()) return false;
+    const tb_material_t m = tb_material_of_position(pos);
+    return std::any_of(retired.begin(), retired.end(), [&](const tb_material_t &r) { return tb_material_reaches(m, r); });
+}
+
+enum table_file_e { TABLE_SOUND, TABLE_UNSOUND, TABLE_MISDESCRIBED };
+
 void add_once(std::vector<std::string> &names, const std::string &name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
-// A sound table file has the magic number of its kind and the size every table has:
-// 16 bytes more than a multiple of 64. Anything else is named and left out.
-bool sound_table_file(const std::filesystem::path &file, const unsigned char *magic) {
+// A sound table file has the magic number of its kind, the size every table has (16 bytes
+// more than a multiple of 64) and a header that describes the pieces of its name. Anything
+// else is named and left out.
+table_file_e check_table_file(const std::filesystem::path &file, const std::string &name, bool wdl) {
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(file, ec);
     const std::string shown = shown_name(file.string());
     if (ec) {
         print("info string tablebase file %s left out: it cannot be read\n", shown.c_str());
-        return false;
+        return TABLE_UNSOUND;
     }
     if (size % 64 != 16) {
         print("info string tablebase file %s left out: its size (%" PRIu64 " bytes) is not that of a whole table\n",
               shown.c_str(), static_cast<uint64_t>(size));
-        return false;
+        return TABLE_UNSOUND;
     }
-    unsigned char head[4] = {};
+    unsigned char head[TB_HEADER_BYTES] = {};
     std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char *>(head), 4) || std::memcmp(head, magic, 4) != 0) {
+    in.read(reinterpret_cast<char *>(head), sizeof head);
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got < 4 || std::memcmp(head, wdl ? WDL_MAGIC : DTZ_MAGIC, 4) != 0) {
         print("info string tablebase file %s left out: its header is not that of a table\n", shown.c_str());
-        return false;
+        return TABLE_UNSOUND;
     }
-    return true;
+    if (!tb_header_matches(head, got, name, wdl)) {
+        print("info string tablebase file %s left out: its header is not that of a table\n", shown.c_str());
+        return TABLE_MISDESCRIBED;
+    }
+    return TABLE_SOUND;
 }
 
 void scan_folder(const std::string &folder, folder_scan_t &scan) {
@@ -153,10 +176,12 @@ void scan_folder(const std::string &folder, folder_scan_t &scan) {
         const std::string ext = file.extension().string(), name = file.stem().string();
         const bool wdl = ext == ".rtbw", dtz = ext == ".rtbz";
         if ((!wdl && !dtz) || !is_table_name(name)) continue;
-        const bool sound = sound_table_file(file, wdl ? WDL_MAGIC : DTZ_MAGIC);
-        if (wdl)
+        const table_file_e checked = check_table_file(file, name, wdl);
+        if (checked == TABLE_MISDESCRIBED)
+            (wdl ? retired_wdl : retired_dtz).push_back(tb_material_of_name(name));
+        else if (wdl)
             add_once(scan.wdl, name);
-        else if (sound)
+        else if (checked == TABLE_SOUND)
             add_once(scan.dtz, name);
     }
 }
@@ -189,7 +214,7 @@ tb_position_t tb_position(const position_t &pos) {
 bool tables_can_hold(const position_t &pos) {
     constexpr uint64_t FIRST_AND_LAST_RANKS = 0xff000000000000ffULL;
     return pos.k_sq[WHITE] != NO_SQUARE && pos.k_sq[BLACK] != NO_SQUARE &&
-           !(pos.piece_occ[PAWN] & FIRST_AND_LAST_RANKS);
+           !(pos.piece_occ[PAWN] & FIRST_AND_LAST_RANKS) && !reaches_any(pos, retired_wdl);
 }
 
 unsigned probe_wdl(const position_t &pos) {
@@ -287,6 +312,8 @@ bool syzygy_supported() {
 void syzygy_set_path(const char *path) {
     const bool had_tables = largest > 0;
     largest = 0;
+    retired_wdl.clear();
+    retired_dtz.clear();
     syzygy_update_limit();
     if (turns_probing_off(path)) {
         {
@@ -351,8 +378,9 @@ int syzygy_rank_root(const position_t &pos, int halfmoves, bool repeated, tb_roo
     const tb_position_t t = tb_position(pos);
     const unsigned rule50 = static_cast<unsigned>(std::clamp(halfmoves, 0, 100));
     const bool use_rule50 = syzygy_options.rule50;
-    if (!tb_probe_root_dtz(t.white, t.black, t.kings, t.queens, t.rooks, t.bishops, t.knights, t.pawns, rule50, 0,
-                           t.ep, t.white_to_move, repeated, use_rule50, &ranked) &&
+    if ((reaches_any(pos, retired_dtz) ||
+         !tb_probe_root_dtz(t.white, t.black, t.kings, t.queens, t.rooks, t.bishops, t.knights, t.pawns, rule50, 0,
+                           t.ep, t.white_to_move, repeated, use_rule50, &ranked)) &&
         !tb_probe_root_wdl(t.white, t.black, t.kings, t.queens, t.rooks, t.bishops, t.knights, t.pawns, rule50, 0,
                            t.ep, t.white_to_move, use_rule50, &ranked))
         return 0;

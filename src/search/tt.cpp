@@ -78,7 +78,18 @@ void set_hash_size(search_data_t *sd, int mb) {
     const int in_force = static_cast<int>(hash_store.size >> 20);
     // The old table is given back when the new one is in place, so it counts as available.
     const uint64_t available = available_memory() + hash_store.size;
-    hash_entry_t *table = size <= available ? alloc_hash_memory(size) : nullptr;
+    hash_entry_t *table = nullptr;
+    if (size <= available) {
+        // A table no larger than the one in force takes its room: under a memory limit the
+        // two together might not fit. Its contents go anyway, as with every new size.
+        if (hash_store.table && size <= hash_store.size) {
+            free_hash_memory(hash_store.table, hash_store.size);
+            hash_store.table = nullptr;
+            hash_store.size = 0;
+            hash_store.mask = 0;
+        }
+        table = alloc_hash_memory(size);
+    }
     if (!table && !hash_store.table) {
         // With no table in force (at start-up) a smaller table is better than none.
         while (!table && size > (1ULL << 20)) {
@@ -98,7 +109,7 @@ void set_hash_size(search_data_t *sd, int mb) {
         print("info string cannot allocate %d MB for the hash table, keeping %d MB\n", mb, in_force);
     }
     if (table) {
-        free_hash_memory(hash_store.table, hash_store.size);
+        if (hash_store.table) free_hash_memory(hash_store.table, hash_store.size);
         hash_store.table = table;
         hash_store.clean = true;
         hash_store.size = size;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "board/clock.h"
@@ -19,7 +20,7 @@ namespace {
 
 // Waiting lines live in one arena as records: a header, then the text with its line feed
 // and a terminating zero, padded to 16 bytes. Lines are taken from the front, or marked
-// taken in the middle; the front part is reclaimed by moving the rest down.
+// taken in the middle; the room of both is reclaimed by moving the waiting lines down.
 enum line_kind_e : uint8_t { LINE_TEXT, LINE_OVERLONG, LINE_END };
 
 struct line_record_t {
@@ -32,9 +33,13 @@ static_assert(sizeof(line_record_t) == 16);
 
 // The arena's first size. Between searches a full arena makes the reader wait: the command
 // loop takes lines as they come, and input that runs ahead stays in the pipe. During a
-// search nothing takes the lines but the search's own commands, so a full arena grows
-// instead: a "stop" behind a flood of other lines must still be read.
+// search nothing takes the lines but the search's own commands, so a full arena first gives
+// back the lines the search took, then grows: a "stop" behind a flood of other lines must
+// still be read. The last RESERVE bytes are kept for the search's own commands: once the
+// system has no memory for more, those still find room, and other lines are dropped (one
+// info line says so) until the search ends.
 constexpr size_t ARENA_SIZE = 1 << 20;
+constexpr size_t RESERVE = 64 << 10;
 // The longest line, in characters before its line feed: the command loop's buffer less its
 // line feed and terminator. A longer line is dropped whole.
 constexpr size_t MAX_LINE = LINE_BUFFER_SIZE - 2;
@@ -51,6 +56,9 @@ struct input_queue_t {
     // take_search_command, and none of them is one of its commands.
     size_t scanned = 0;
     bool searching = false;
+    size_t taken_bytes = 0;  // records marked taken and not yet given back
+    bool starved = false;    // during this search the arena could not grow
+    int dropping = 0;        // 1 once this search dropped a line, 2 once that was reported
     uint64_t quit_seq = UINT64_MAX;  // the arrival number of the "quit" a search took
     std::atomic<uint64_t> arrivals{0};
     std::atomic<bool> ended{false};
@@ -75,20 +83,52 @@ bool grow_arena(input_queue_t &q) {
     return true;
 }
 
+// Moves the waiting records to the front of the arena, leaving out those already taken.
+// The look of take_search_command goes on where it was.
+void compact(input_queue_t &q) {
+    size_t to = 0, scanned = 0;
+    bool scanned_set = false;
+    for (size_t at = q.head; at < q.tail;) {
+        const size_t next = q.next(at);
+        if (!scanned_set && at >= q.scanned) scanned = to, scanned_set = true;
+        if (!q.at(at)->taken) {
+            if (to != at) std::memmove(q.arena + to, q.arena + at, next - at);
+            to += next - at;
+        }
+        at = next;
+    }
+    q.scanned = scanned_set ? scanned : to;
+    q.head = 0;
+    q.tail = to;
+    q.taken_bytes = 0;
+}
+
+// The lines a running search takes however much input waits before them.
+bool search_command_text(const char *text) {
+    return begins_with(text, "stop") || begins_with(text, "quit") || begins_with(text, "ponderhit") ||
+           begins_with(text, "isready");
+}
+
 // Appends a record; the caller holds the lock, which is given up while there is no room.
-void push(std::unique_lock<std::mutex> &held, line_kind_e kind, const char *text, size_t len) {
+// False when the line was dropped: a search runs and the system has no memory for it.
+bool push(std::unique_lock<std::mutex> &held, line_kind_e kind, const char *text, size_t len) {
     input_queue_t &q = *queue;
     const size_t need = record_bytes(len + 1);
+    const bool command = kind == LINE_END || (kind == LINE_TEXT && search_command_text(text));
     for (;;) {
-        if (q.tail + need <= q.capacity) break;
-        if (q.head > 0) {
-            std::memmove(q.arena, q.arena + q.head, q.tail - q.head);
-            q.tail -= q.head;
-            q.scanned = q.scanned > q.head ? q.scanned - q.head : 0;
-            q.head = 0;
+        const size_t room = q.searching && !command ? q.capacity - RESERVE : q.capacity;
+        if (q.tail + need <= room) break;
+        if (q.head > 0 || q.taken_bytes > 0) {
+            compact(q);
             continue;
         }
-        if (q.searching && grow_arena(q)) continue;
+        if (q.searching) {
+            if (!q.starved && grow_arena(q)) continue;
+            q.starved = true;
+            if (command && q.tail + need <= q.capacity) break;
+            if (!q.dropping) q.dropping = 1;
+            return false;
+        }
         q.changed.wait(held);
     }
     line_record_t *r = q.at(q.tail);
@@ -98,6 +138,18 @@ void push(std::unique_lock<std::mutex> &held, line_kind_e kind, const char *text
     q.text(r)[len] = 0;
     q.tail += need;
     q.arrivals.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Tells, once a search, that lines are dropped for want of memory; the caller holds no lock.
+void report_dropped() {
+    {
+        std::lock_guard<std::mutex> held(queue->lock);
+        if (queue->dropping != 1) return;
+        queue->dropping = 2;
+    }
+    print("info string out of memory for input: lines other than stop, ponderhit, isready and quit are dropped "
+          "until the search ends\n");
 }
 
 // Wakes both waiters: the command loop on the queue, and a go command on the search's
@@ -150,6 +202,7 @@ void reader_main() {
             }
             held.unlock();
             notify_arrival();
+            report_dropped();
             continue;
         }
         // End of input or a read error: a last line without its line feed still counts. A
@@ -165,6 +218,7 @@ void reader_main() {
         }
         held.unlock();
         notify_arrival();
+        report_dropped();
         if (ends) return;
         sleep_ms(10);
     }
@@ -185,7 +239,12 @@ void start_input_reader() {
         print("info string not enough memory to read input, exiting\n");
         std::exit(1);
     }
-    std::thread(reader_main).detach();
+    try {
+        std::thread(reader_main).detach();
+    } catch (const std::system_error &e) {
+        print("info string cannot start the input reader (%s), exiting\n", e.what());
+        std::exit(1);
+    }
 }
 
 void set_input_searching(bool searching) {
@@ -194,6 +253,8 @@ void set_input_searching(bool searching) {
         std::lock_guard<std::mutex> held(queue->lock);
         queue->searching = searching;
         queue->scanned = queue->head;
+        queue->starved = false;
+        queue->dropping = 0;
     }
     queue->changed.notify_all();
 }
@@ -208,9 +269,19 @@ bool next_input_line(char *buffer) {
     {
         std::unique_lock<std::mutex> held(q.lock);
         for (;;) {
-            while (q.head < q.tail && q.at(q.head)->taken) q.head = q.next(q.head);
+            while (q.head < q.tail && q.at(q.head)->taken) {
+                q.taken_bytes -= q.next(q.head) - q.head;
+                q.head = q.next(q.head);
+            }
             if (q.head < q.tail) break;
-            q.head = q.tail = q.scanned = 0;
+            q.head = q.tail = q.scanned = q.taken_bytes = 0;
+            // An arena a search made grow goes back to its first size once it is empty.
+            if (q.capacity > ARENA_SIZE && !q.searching) {
+                if (void *smaller = std::realloc(q.arena, ARENA_SIZE)) {
+                    q.arena = static_cast<char *>(smaller);
+                    q.capacity = ARENA_SIZE;
+                }
+            }
             q.changed.notify_all();
             q.changed.wait(held);
         }
@@ -257,6 +328,7 @@ search_command_e take_search_command(uint64_t designed_from) {
         if (command != NO_SEARCH_COMMAND) {
             debug_log_input(text);
             r->taken = 1;
+            q.taken_bytes += q.next(at) - at;
             if (command == SEARCH_QUIT) q.quit_seq = r->seq;
             return command;
         }

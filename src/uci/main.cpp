@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "board/print.h"
 #include "cluster/cluster.h"
@@ -7,7 +9,26 @@
 #include "uci/startup.h"
 #include "uci/uci.h"
 
+namespace {
+
+// A failure nothing else handles still says why before the program ends: a front end
+// shows the engine's last lines.
+[[noreturn]] void say_why_and_end() {
+    const char *why = "unknown error";
+    try {
+        if (std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::exception &e) {
+        why = e.what();
+    } catch (...) {
+    }
+    print("info string fatal error: %s\n", why);
+    std::abort();
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+    std::set_terminate(say_why_and_end);
     cluster_start(&argc, &argv);
     if (!init_tables()) {
         print("info string cannot allocate the pawn hash table, exiting\n");

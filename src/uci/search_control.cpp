@@ -52,18 +52,22 @@ bool read_search_commands(search_control_t &c) {
         }
     }
     if (!c.listen) return acted;
-    for (;;) {
+    // Once the search has taken "stop" or "quit", every later line waits for the command
+    // loop: an "isready" sent behind "stop" is answered after the bestmove, as a front end
+    // that waits for the search's end expects.
+    while (!c.heard_end) {
         switch (take_search_command(c.designed_from)) {
             case NO_SEARCH_COMMAND: return acted;
-            case SEARCH_STOP: c.stop = true; break;
+            case SEARCH_STOP: c.stop = c.heard_end = true; break;
             case SEARCH_PONDERHIT:
                 if (c.pondering) ponder_hit(c);
                 break;
             case SEARCH_ISREADY: print("readyok\n"); break;
-            case SEARCH_QUIT: c.stop = c.quit = true; break;
+            case SEARCH_QUIT: c.stop = c.quit = c.heard_end = true; break;
         }
         acted = true;
     }
+    return acted;
 }
 
 // Raises done when a limit has been reached; the caller holds mutex.

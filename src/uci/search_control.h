@@ -15,6 +15,7 @@ struct search_control_t {
     bool waits_for_stop;     // no answer before "stop", even once the threads are done
     bool stop;               // "stop" came: end as soon as a move is published
     bool quit;               // "quit" came: stop, answer, and end the program
+    bool heard_end;          // "stop" or "quit" was taken: later lines wait for the command loop
     int hard_limit_depth;    // the hard limit waits for a published move this deep
     uint64_t answer_after;   // a limited strength on a clock answers no sooner (ms since the start)
 };

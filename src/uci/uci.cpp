@@ -104,6 +104,12 @@ void set_check_option(bool &option, const char *value) {
         option = false;
 }
 
+// "uci" alone on its line, also with the carriage return of a front end that ends its
+// lines with CR LF, as every other command takes it ("uci " and "ucinewgame" are no "uci").
+bool is_uci_line(const char *line) {
+    return std::strcmp(line, "uci\n") == 0 || std::strcmp(line, "uci\r\n") == 0;
+}
+
 }  // namespace
 
 int _cmd_cmp(const char **cursor, const char *word) {
@@ -116,7 +122,7 @@ int _cmd_cmp(const char **cursor, const char *word) {
 
 int uci_command(const char *line) {
     const char *c = line;
-    if (std::strncmp(c, "uci\n", 4) == 0) {
+    if (is_uci_line(c)) {
         cmd_uci();
     } else if (_cmd_cmp(&c, "isready")) {
         // Ready means the tables too: the helpers that commit or clear their memory are done.
@@ -197,6 +203,9 @@ void uci() {
     print("%s %s by %s\n", ENGINE_NAME, BUILD_TAG, ENGINE_AUTHOR);
     threads_search_data = nullptr;
     set_max_threads(1);
+    // The reader's thread comes before the table: under an address-space limit the table
+    // takes what the system allows, and would leave no room for the reader's stack.
+    if (!cluster_worker()) start_input_reader();
     set_hash_size(&game, DEFAULT_HASH_MB);
     // Without a search record or any table no search could run: stop here rather than
     // crash at the first go.
@@ -209,10 +218,9 @@ void uci() {
     // A rank of a search across machines other than the first takes its commands from it.
     if (cluster_worker()) return cluster_follow_commands();
 
-    // Input is read on a thread of its own, so that a search can take "stop" and the like.
-    // The end of a pipe or file ends the program as "quit" does (after the answer of a
-    // search that was running); a terminal is read again after an end of input.
-    start_input_reader();
+    // Input is read on a thread of its own (started above), so that a search can take "stop"
+    // and the like. The end of a pipe or file ends the program as "quit" does (after the
+    // answer of a search that was running); a terminal is read again after an end of input.
     static char line[LINE_BUFFER_SIZE];
     while (next_input_line(line)) {
         cluster_forward(line);

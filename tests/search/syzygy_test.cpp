@@ -2,6 +2,7 @@
 // inside the mate scores; paths and files that are no tables are named and left out; and
 // without tables nothing of them shows.
 #include "search/syzygy.h"
+#include "search/tb_header.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -389,6 +390,78 @@ TEST_F(SyzygyBadInput, ATableThatFailsIsLeftOutForBothColours) {
     std::ifstream in(errors);
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(said, "");
+}
+
+// A file with a table's magic number and size but a header that does not describe the pieces
+// of its name (random bytes after the magic, or one piece changed) would stop the program
+// inside the library at its first probe: it is named and left out like every bad file, and
+// positions whose probes could reach it are searched as without it.
+TEST_F(SyzygyBadInput, AHeaderThatMisdescribesItsPiecesIsLeftOut) {
+    const std::string bad = folder("bad", {"KBvK.rtbw", "KBvK.rtbz", "KNvK.rtbw", "KNvK.rtbz", "KBvKN.rtbz"});
+    {
+        std::ifstream real(TABLES + "/KBvKN.rtbw", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(real)), std::istreambuf_iterator<char>());
+        uint64_t seed = 12345;
+        for (size_t i = 4; i < bytes.size(); i++) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            bytes[i] = static_cast<char>(seed >> 56);
+        }
+        std::ofstream(bad + "/KBvKN.rtbw", std::ios::binary) << bytes;
+        // The distance-to-zero file keeps its body; its first piece becomes a rook.
+        std::fstream dtz(bad + "/KBvKN.rtbz", std::ios::binary | std::ios::in | std::ios::out);
+        char piece;
+        dtz.seekg(6);
+        dtz.get(piece);
+        dtz.seekp(6);
+        dtz.put(static_cast<char>((piece & 0xf0) | ((piece & 0x08) | 4)));
+    }
+    engine_process_t engine;
+    engine.send("setoption name SyzygyPath value " + bad +
+                "\nposition fen 8/8/8/3k4/8/2n5/1B1K4/8 w - - 0 1\ngo depth 10\n"
+                "position fen 8/8/8/3k4/8/2n5/1B1K4/8 b - - 0 1\ngo depth 10\n"
+                "position fen 8/8/8/3k4/8/8/1B1K4/8 w - - 0 1\ngo depth 6\nquit\n");
+    engine.close_input();
+    const std::string out = engine.read_all();
+    EXPECT_EQ(engine.wait_exit(), 0) << out;
+    for (const char *file : {"/KBvKN.rtbw", "/KBvKN.rtbz"})
+        EXPECT_NE(out.find("info string tablebase file " + bad + file + " left out: its header is not that of a table\n"),
+                  std::string::npos)
+            << out;
+    EXPECT_NE(out.find("info string Syzygy tablebases: 2 tables (2 with distance to zeroing) of up to 3 men\n"),
+              std::string::npos)
+        << out;
+    const std::vector<std::string> lines = lines_of(out);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("bestmove ", 0) == 0; }),
+              3)
+        << out;
+}
+
+// Which tables a probe can reach: captures take men of either side away and promotions turn
+// pawns into pieces, in either colouring of the table.
+TEST(TableHeader, MaterialsAProbeCanReach) {
+    const struct {
+        const char *from, *to;
+        bool reaches;
+    } cases[] = {
+        {"KBvKN", "KBvKN", true},  {"KBvKNP", "KBvKN", true}, {"KNvKB", "KBvKN", true},
+        {"KPvKN", "KQvK", true},   {"KPPvK", "KQRvK", true},  {"KBvK", "KBvKN", false},
+        {"KRvKN", "KBvKN", false}, {"KPvK", "KQQvK", false},  {"KQvKR", "KRvKQ", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tb_material_reaches(tb_material_of_name(c.from), tb_material_of_name(c.to)), c.reaches)
+            << c.from << " -> " << c.to;
+    // Every real table's header describes its own pieces, and not those of another table.
+    const struct {
+        const char *name, *other;
+    } tables[] = {{"KBvKN", "KNvKB"}, {"KPvKP", "KPvKN"}, {"KBvKP", "KPvKB"}, {"KPPvK", "KPNvK"}, {"KQvKR", "KRvKQ"}};
+    for (const auto &t : tables)
+        for (const bool wdl : {true, false}) {
+            std::ifstream in(TABLES + "/" + t.name + (wdl ? ".rtbw" : ".rtbz"), std::ios::binary);
+            unsigned char head[TB_HEADER_BYTES] = {};
+            in.read(reinterpret_cast<char *>(head), sizeof head);
+            EXPECT_TRUE(tb_header_matches(head, sizeof head, t.name, wdl)) << t.name << wdl;
+            EXPECT_FALSE(tb_header_matches(head, sizeof head, t.other, wdl)) << t.other << wdl;
+        }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <thread>
 #include <string>
@@ -96,6 +97,108 @@ TEST(Analysis, StopBehindAFloodOfLinesEndsTheSearch) {
     EXPECT_TRUE(legal_in(START_FEN + " moves e2e4", second.substr(9))) << second;
     s.engine.send("quit\n");
     EXPECT_EQ(s.engine.wait_exit(), 0);
+}
+
+// Once a search has taken "stop", the lines behind it wait for the command loop: the
+// "isready" a front end sends after "stop" to wait for the search's end is answered after
+// the bestmove, whether it came in one piece with the go line or during the search.
+TEST(Analysis, IsreadyBehindStopIsAnsweredAfterTheBestmove) {
+    const struct {
+        const char *go;
+        bool with_go_line;  // stop and isready sent in one piece with the go line
+    } cases[] = {
+        {"go infinite", true}, {"go infinite", false}, {"go depth 40", false}, {"go ponder", false},
+    };
+    for (const auto &c : cases) {
+        engine_session_t s;
+        const std::string go = std::string("position startpos\n") + c.go + "\n";
+        if (c.with_go_line) {
+            s.engine.send(go + "stop\nisready\n");
+        } else {
+            s.engine.send(go);
+            ASSERT_NE(s.next("info depth 3"), "") << c.go;
+            s.engine.send("stop\nisready\n");
+        }
+        ASSERT_EQ(s.next("readyok", 5000), "readyok") << c.go;
+        s.engine.send("quit\n");
+        EXPECT_EQ(s.engine.wait_exit(), 0);
+        const std::string out = s.engine.read_all();
+        const size_t answer = out.find("\nbestmove ");
+        ASSERT_NE(answer, std::string::npos) << c.go << "\n" << out;
+        EXPECT_LT(answer, out.find("\nreadyok\n")) << c.go << (c.with_go_line ? " in one piece\n" : "\n") << out;
+    }
+}
+
+// Address space of a running process, in kB.
+uint64_t address_space_kb(pid_t pid) {
+    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return 0;
+    char line[128];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f) && std::sscanf(line, "VmSize: %llu kB", &kb) != 1) {
+    }
+    std::fclose(f);
+    return kb;
+}
+
+// The lines a search takes give their room back: a million "isready" during one search, sent
+// in batches that the engine answers as they come, leave the input's memory as it was.
+TEST(Analysis, TakenLinesGiveTheirRoomBackDuringASearch) {
+    engine_session_t s;
+    s.engine.send("go infinite\n");
+    ASSERT_NE(s.next("info depth 3"), "");
+    const uint64_t before = address_space_kb(s.engine.pid());
+    std::string batch;
+    for (int i = 0; i < 10000; i++) batch += "isready\n";
+    uint64_t most = before;
+    for (int b = 0; b < 100; b++) {
+        s.engine.send(batch);
+        for (int i = 0; i < 10000; i++) ASSERT_EQ(s.next("readyok", 10000), "readyok") << b << " " << i;
+        most = std::max(most, address_space_kb(s.engine.pid()));
+    }
+    s.engine.send("stop\n");
+    EXPECT_NE(s.next("bestmove", 5000), "");
+    EXPECT_LT(most, before + 8192) << "the input grew from " << before << " to " << most << " kB";
+    s.engine.send("quit\n");
+    EXPECT_EQ(s.engine.wait_exit(), 0);
+}
+
+// When the system has no memory for more waiting lines during a search, the lines it cannot
+// hold are dropped and counted, and the "stop" behind them still ends the search.
+TEST(Analysis, StopIsHeardWhenTheInputCannotGrow) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
+    uint64_t searching_kb;
+    {
+        engine_session_t probe;
+        probe.engine.send("setoption name Hash value 16\ngo infinite\n");
+        ASSERT_NE(probe.next("info depth 3"), "");
+        searching_kb = address_space_kb(probe.engine.pid());
+        probe.engine.send("quit\n");
+        ASSERT_EQ(probe.engine.wait_exit(), 0);
+    }
+    engine_session_t s{engine_process_t((searching_kb + 48 * 1024) << 10)};
+    s.engine.send("setoption name Hash value 16\ngo infinite\n");
+    ASSERT_NE(s.next("info depth 3"), "");
+    const std::string line = std::string(1000, 'x') + "\n";
+    std::thread writer([&] {
+        std::string chunk;
+        for (int i = 0; i < 1024; i++) chunk += line;
+        for (int i = 0; i < 96; i++) s.engine.send(chunk);  // 96 MB of lines nothing takes
+        s.engine.send("stop\n");
+    });
+    const std::string answer = s.next("bestmove", 30000);
+    if (answer.empty()) kill(s.engine.pid(), SIGKILL);  // lets the writer end
+    writer.join();
+    ASSERT_NE(answer, "") << "the stop behind the flood was never read\n" << s.output().substr(0, 2000);
+    EXPECT_NE(s.output().find("info string out of memory for input: lines other than stop, ponderhit, isready and quit "
+                              "are dropped until the search ends\n"),
+              std::string::npos);
+    s.engine.send("isready\nquit\n");
+    EXPECT_EQ(s.next("readyok", 10000), "readyok");
+    EXPECT_EQ(s.engine.wait_exit(), 0);
+#endif
 }
 
 TEST(Analysis, QuitDuringAFourThreadSearchEndsTheProgram) {

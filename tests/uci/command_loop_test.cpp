@@ -77,7 +77,8 @@ TEST_P(Transcript, ExactOutput) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLoop, Transcript,
     testing::Values(
-        transcript_case_t{"uci", "uci\n", UCI_REPLY}, transcript_case_t{"isready", "isready\n", "readyok\n"},
+        transcript_case_t{"uci", "uci\n", UCI_REPLY}, transcript_case_t{"uci_crlf", "uci\r\n", UCI_REPLY},
+        transcript_case_t{"isready", "isready\n", "readyok\n"},
         transcript_case_t{"isready_prefix", "isreadyX\n", "readyok\n"},
         // "ucinewgame" and "uci " must not be taken for "uci".
         transcript_case_t{"not_uci", "ucinewgame\nuci \nucix\n", ""},

@@ -91,6 +91,55 @@ TEST(HashMemory, StartUpUnderATightLimitTakesASmallerTable) {
 #endif
 }
 
+// Under every address-space limit from about 30 MB up the engine starts and answers, or
+// says in a line why it cannot: the table takes what the limit leaves, after the input
+// reader's thread has its stack (a limit just above a table's size once left none for it).
+TEST(HashMemory, StartUpUnderEveryLimitAnswersOrSaysWhy) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
+    for (rlim_t kb = 30000; kb <= 160000; kb += 2000) {
+        engine_process_t engine(kb << 10);
+        engine.send("isready\nquit\n");
+        engine.close_input();
+        const std::string output = engine.read_all();
+        const int status = engine.wait_exit();
+        if (status == 0) {
+            EXPECT_NE(output.find("readyok\n"), std::string::npos) << kb << " kB:\n" << output;
+        } else {
+            EXPECT_EQ(status, 1) << kb << " kB:\n" << output;
+            EXPECT_NE(output.find("info string "), std::string::npos) << kb << " kB:\n" << output;
+        }
+        if (kb >= 36000) EXPECT_EQ(status, 0) << kb << " kB:\n" << output;
+    }
+#endif
+}
+
+// A smaller table takes the room of the one in force: under a limit that holds the large
+// table but not both, the size still goes down.
+TEST(HashMemory, SmallerTableNeedsNoRoomForBoth) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
+    uint64_t started_mb;
+    {
+        engine_session_t probe;
+        probe.engine.send("isready\n");
+        ASSERT_EQ(probe.next("readyok"), "readyok");
+        started_mb = proc_mb("/proc/" + std::to_string(probe.engine.pid()) + "/status", "VmSize: %llu kB");
+        probe.engine.send("quit\n");
+    }
+    // Room for the 128 MB table and a 512 MB one while it replaces it (and the helpers that
+    // commit its pages), not for 512 and 256.
+    engine_process_t engine((started_mb + 512 + 128) << 20);
+    engine.send("setoption name Hash value 512\nsetoption name Hash value 256\nquit\n");
+    engine.close_input();
+    const std::string output = engine.read_all();
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_NE(output.find("hash=512MB\nhash=256MB\n"), std::string::npos) << started_mb << " MB at the start\n" << output;
+#endif
+}
+
 // Resident memory of a process, in MB.
 uint64_t resident_mb(pid_t pid) {
     return proc_mb("/proc/" + std::to_string(pid) + "/status", "VmRSS: %llu kB");
