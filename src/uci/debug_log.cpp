@@ -19,7 +19,8 @@ std::FILE *log_file = nullptr;
 
 // Writes text (up to len characters, or the whole string) as lines marked with the local
 // time to the millisecond and the direction: "<time> > line" taken in, "<time> < line"
-// printed. Text without a line feed at its end is written as a line of its own.
+// printed. Text without a line feed at its end is written as a line of its own, and a
+// carriage return before a line feed is left out.
 // The caller holds log_lock.
 void write_lines(char direction, const char *text, size_t len) {
     if (!log_file) return;
@@ -32,7 +33,9 @@ void write_lines(char direction, const char *text, size_t len) {
     for (size_t at = 0; at < len;) {
         const char *end = static_cast<const char *>(std::memchr(text + at, '\n', len - at));
         const size_t n = (end ? static_cast<size_t>(end - text) : len) - at;
-        std::fprintf(log_file, "%s.%03d %c %.*s\n", stamp, ms, direction, static_cast<int>(n), text + at);
+        // A line a front end ends with CR LF is logged without its CR.
+        const size_t shown = n > 0 && text[at + n - 1] == '\r' ? n - 1 : n;
+        std::fprintf(log_file, "%s.%03d %c %.*s\n", stamp, ms, direction, static_cast<int>(shown), text + at);
         at += n + 1;
     }
     std::fflush(log_file);

@@ -43,10 +43,10 @@ std::vector<std::string> lines_but_progress(const std::string &output) {
 }
 
 // The search that "stop" ends has one legal move (the king takes the checking queen), so
-// that its answer is the same however far it got.
+// that its answer is the same however far it got. The last line ends as a front end's CR LF.
 const std::string SESSION =
     "isready\nposition startpos moves e2e4\nprint\neval\ngo depth 4\n"
-    "position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1\ngo infinite\nstop\nisready\n";
+    "position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1\ngo infinite\nstop\nisready\r\n";
 
 TEST(DebugLogFile, LogsEveryLineInAndOutWithItsTimeAndPrintsNothingMore) {
     temp_dir_t dir;
@@ -67,6 +67,7 @@ TEST(DebugLogFile, LogsEveryLineInAndOutWithItsTimeAndPrintsNothingMore) {
     // Every line after the option's, "stop" and "quit" taken by a running search or at the
     // end included, and every line printed, in order.
     std::vector<std::string> sent = lines_of(SESSION);
+    sent.back().pop_back();  // logged without its CR
     sent.push_back("quit");
     EXPECT_EQ(in, sent);
     EXPECT_EQ(out, lines_of(logged.output));
