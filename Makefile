@@ -164,6 +164,7 @@ wasm:
 # give it the engine's threads; its packages come from the npm registry once.
 PORT ?= 8026
 serve: wasm
+	./tools/install-deps.sh serve
 	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || npm ci --prefix web --no-audit --no-fund
 	node web/serve.mjs --port $(PORT)
 

@@ -11,8 +11,8 @@
 #   armv8     the ARM engine cross-built (make ARCH=armv8): the cross compiler
 #   qemu      qemu-user, which runs the ARM engine on other machines (make run ARCH=armv8)
 #   windows   the Windows engine (make windows): MinGW-w64
-#   wasm      the WebAssembly engine and its npm package (make wasm, make serve): emscripten,
-#             Node and npm
+#   wasm      the WebAssembly engine and its npm package (make wasm): emscripten
+#   serve     the page (make serve): wasm, and Node and npm (the page's packages)
 #   mpi       the engine that searches across machines (make mpi): build, and Open MPI
 #   charts    the speed page's charts (tools/speed_charts.py): gnuplot (gnuplot-nox)
 #   dist      the release archives (make dist): every build above, and python3 (the zip archive)
@@ -34,7 +34,8 @@ for set in "$@"; do
     armv8) add cmake make g++-aarch64-linux-gnu; optional+=(dpkg-dev); fathom_sources=yes ;;
     qemu) add qemu-user ;;
     windows) add cmake make g++-mingw-w64-x86-64-posix; optional+=(dpkg-dev); fathom_sources=yes ;;
-    wasm) add cmake make emscripten nodejs npm ;;
+    wasm) add cmake make emscripten ;;
+    serve) add cmake make emscripten nodejs npm ;;
     mpi) add cmake g++ make libopenmpi-dev openmpi-bin; optional+=(libfathom-dev) ;;
     charts) add gnuplot-nox ;;
     dist) add cmake g++ make libfathom-dev g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix dpkg-dev \
@@ -44,7 +45,7 @@ for set in "$@"; do
             libfathom-dev stockfish dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs npm \
             chromium g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin python3
           fathom_sources=yes ;;
-    *) echo "install-deps.sh: no set '$set' (the sets: build bench armv8 qemu windows wasm mpi charts dist test)" >&2
+    *) echo "install-deps.sh: no set '$set' (the sets: build bench armv8 qemu windows wasm serve mpi charts dist test)" >&2
        exit 2 ;;
   esac
 done

@@ -63,6 +63,7 @@ $compiler libfathom-dev libopenmpi-dev openmpi-bin|mpi|0|
 cmake make g++-mingw-w64-x86-64-posix dpkg-dev|windows|0|
 $compiler libfathom-dev|windows|1|missing packages: g++-mingw-w64-x86-64-posix
 cmake make g++-aarch64-linux-gnu dpkg-dev|armv8|0|
+cmake make emscripten|wasm|0|
 $compiler libfathom-dev|test|1|missing packages: libgtest-dev libbenchmark-dev clang
 EOF
 
