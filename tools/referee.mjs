@@ -245,7 +245,8 @@ function pgnOf(game) {
 function elo(w, d, l) {
   const n = w + d + l;
   const s = (w + d / 2) / n;
-  const toElo = x => -400 * Math.log10(1 / Math.min(Math.max(x, 1e-6), 1 - 1e-6) - 1);
+  // A bound at a score of 0 or 1 (too few games to rule it out) is infinite.
+  const toElo = x => (x <= 0 ? -Infinity : x >= 1 ? Infinity : -400 * Math.log10(1 / x - 1));
   const variance = (w * (1 - s) ** 2 + d * (0.5 - s) ** 2 + l * s ** 2) / n;
   const margin = 1.96 * Math.sqrt(variance / n);
   return { diff: toElo(s), low: toElo(s - margin), high: toElo(s + margin) };
