@@ -48,7 +48,8 @@ while IFS='|' read -r name engine runner needs; do
   case $runner in
     native) bench_ok "$name" "$folder/$engine" ;;
     qemu) bench_ok "$name" qemu-aarch64 "$folder/$engine" ;;
-    wine) WINEDEBUG=-all WINEPREFIX=$work/wine bench_ok "$name" wine "$folder/$engine" ;;
+    # Wine's prefix is the Windows engine's test's, made once.
+    wine) WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$(pwd)/build/windows/wine-prefix} bench_ok "$name" wine "$folder/$engine" ;;
   esac
 done <<'EOF'
 linux-x86-64|marlet|native|
