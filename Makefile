@@ -5,8 +5,8 @@
 #   make test            builds everything and runs every test
 #   make EXE=<path>      the optimised engine at <path>, with nothing but make and the
 #                        compiler (CXX=<compiler> is honoured, CC= accepted): OpenBench's way
-#   make install         the same engine and its manual page under $(DESTDIR)$(PREFIX)
-#                        (default /usr/local); make uninstall removes them
+#   make install         the same engine, its manual page, licence and notices under
+#                        $(DESTDIR)$(PREFIX) (default /usr/local); make uninstall removes them
 #   make windows         the Windows engine, build/windows/marlet.exe, cross-built
 #   make wasm            the WebAssembly engine and its npm package in build/wasm
 #   make mpi             the engine that searches across machines over MPI (Open MPI),
@@ -195,12 +195,14 @@ bench: build
 	$(if $(CROSS_ARM),qemu-aarch64 )./$(dir $(ENGINE))bench/marlet_bench
 
 install: $(EXE_DIR)/marlet
-	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6 $(DESTDIR)$(PREFIX)/share/doc/marlet
 	install -m 755 $(EXE_DIR)/marlet $(DESTDIR)$(PREFIX)/bin/marlet
 	install -m 644 docs/marlet.6 $(DESTDIR)$(PREFIX)/share/man/man6/marlet.6
+	install -m 644 LICENSE NOTICES $(DESTDIR)$(PREFIX)/share/doc/marlet/
 
 uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/marlet $(DESTDIR)$(PREFIX)/share/man/man6/marlet.6
+	rm -rf $(DESTDIR)$(PREFIX)/share/doc/marlet
 
 clean:
 	rm -rf build dist

@@ -49,13 +49,15 @@ make install DESTDIR="$work/root" PREFIX=/usr > "$work/install.log" 2>&1 || { ta
 engine=$work/root/usr/bin/marlet
 page=$work/root/usr/share/man/man6/marlet.6
 [ -x "$engine" ] && [ -f "$page" ] || fail "make install left no $engine or $page"
+cmp -s LICENSE "$work/root/usr/share/doc/marlet/LICENSE" && [ -f "$work/root/usr/share/doc/marlet/NOTICES" ] ||
+  fail "make install left no licence and notices in share/doc/marlet"
 reply=$(printf 'uci\nquit\n' | "$engine")
 grep -qx 'id name Marlet 0.3 NO-POPCNT' <<<"$reply" || fail "the installed engine answered: $reply"
 warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on the manual page"
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 
 make uninstall DESTDIR="$work/root" PREFIX=/usr > /dev/null
-[ ! -e "$engine" ] && [ ! -e "$page" ] || fail "make uninstall left files behind"
+[ ! -e "$engine" ] && [ ! -e "$page" ] && [ ! -e "$work/root/usr/share/doc/marlet" ] || fail "make uninstall left files behind"
 
 # Where the Fathom library is not installed (a bare testing worker), the engine is built
 # without tablebase support and says so when given a path.
