@@ -66,6 +66,15 @@ foreach(source LICENSE NOTICES docs/marlet.6)
                      DEPENDS ${CMAKE_SOURCE_DIR}/${source})
   list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
 endforeach()
+# The terms of emscripten's run-time, musl and libc++, which marlet.js and marlet.wasm carry:
+# Debian's copyright file of its emscripten.
+set(MARLET_EMSCRIPTEN_COPYRIGHT /usr/share/doc/emscripten/copyright)
+if(EXISTS ${MARLET_EMSCRIPTEN_COPYRIGHT})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/copyright-emscripten
+                     COMMAND ${CMAKE_COMMAND} -E copy ${MARLET_EMSCRIPTEN_COPYRIGHT} ${CMAKE_BINARY_DIR}/copyright-emscripten
+                     DEPENDS ${MARLET_EMSCRIPTEN_COPYRIGHT})
+  list(APPEND MARLET_PACKAGE_OUTPUTS ${CMAKE_BINARY_DIR}/copyright-emscripten)
+endif()
 # The review's core, plain ES modules shared with the page, from web/review/.
 file(GLOB MARLET_REVIEW_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/review/*.mjs)
 foreach(source ${MARLET_REVIEW_MODULES})

@@ -62,7 +62,7 @@ EOF
 # The npm package: its files, and its engine's bench under Node.
 package=$(sed -nE 's/^  "version": "([^"]+)".*/\1/p' wasm/package.json)
 tar -xzf "$dist/marlet-$package.tgz" -C "$work"
-for f in LICENSE NOTICES marlet.6 README.md marlet.wasm; do
+for f in LICENSE NOTICES copyright-emscripten marlet.6 README.md marlet.wasm; do
   [ -s "$work/package/$f" ] || fail "the npm package has no $f"
 done
 bench_ok "npm package" node "$work/package/cli.js"
