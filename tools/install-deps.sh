@@ -92,5 +92,7 @@ if [ $sources = no ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-packages=(${need[@]+"${need[@]}"} ${want[@]+"${want[@]}"})
-[ ${#packages[@]} -eq 0 ] || apt-get install -y -q "${packages[@]}"
+[ ${#need[@]} -eq 0 ] || apt-get install -y -q "${need[@]}"
+# What the build can do without does not stop it where apt cannot install it.
+[ ${#want[@]} -eq 0 ] || apt-get install -y -q "${want[@]}" ||
+  echo "could not install ${want[*]}: building without what they give" >&2
