@@ -91,7 +91,7 @@ if [ $sources = no ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
   sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/marlet-deb-src.sources
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
+apt-get update -q || [ ${#need[@]} -eq 0 ]
 [ ${#need[@]} -eq 0 ] || apt-get install -y -q "${need[@]}"
 # What the build can do without does not stop it where apt cannot install it.
 [ ${#want[@]} -eq 0 ] || apt-get install -y -q "${want[@]}" ||
