@@ -38,9 +38,8 @@ for set in "$@"; do
     serve) add cmake make emscripten nodejs npm ;;
     mpi) add cmake g++ make libopenmpi-dev openmpi-bin; optional+=(libfathom-dev) ;;
     charts) add gnuplot-nox ;;
-    dist) add cmake g++ make libfathom-dev g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix dpkg-dev \
-            emscripten nodejs npm python3
-          fathom_sources=yes ;;
+    dist) add cmake g++ make g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix emscripten nodejs npm python3
+          optional+=(dpkg-dev); fathom_sources=yes ;;
     test) add cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev polyglot groff-base \
             libfathom-dev stockfish dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs npm \
             chromium g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin python3
