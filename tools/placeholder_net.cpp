@@ -59,8 +59,8 @@ int main(int argc, char **argv) {
     }
     const std::vector<uint8_t> bytes = serialise_net(net);
     char name[64];
-    std::snprintf(name, sizeof name, "marlet-%08x.nnue", crc32_of(bytes.data() + NNUE_HEADER_BYTES,
-                                                                 bytes.size() - NNUE_HEADER_BYTES));
+    std::snprintf(name, sizeof name, "marlet-%08x.nnue",
+                  crc32_of(bytes.data() + NNUE_HEADER_BYTES, bytes.size() - NNUE_HEADER_BYTES));
     const std::string path = std::string(argv[1]) + "/" + name;
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {

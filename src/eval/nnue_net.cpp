@@ -88,8 +88,9 @@ bool parse_net(const uint8_t *data, size_t n, nnue_net_t &net, char *why, size_t
         return false;
     }
     if (n != NNUE_HEADER_BYTES + expected) {
-        std::snprintf(why, why_size, "%s: %zu bytes, the header gives %zu", n < NNUE_HEADER_BYTES + expected ? "truncated" : "trailing bytes",
-                      n, NNUE_HEADER_BYTES + expected);
+        std::snprintf(why, why_size, "%s: %zu bytes, the header gives %zu",
+                      n < NNUE_HEADER_BYTES + expected ? "truncated" : "trailing bytes", n,
+                      NNUE_HEADER_BYTES + expected);
         return false;
     }
     const uint32_t crc = crc32_of(data + NNUE_HEADER_BYTES, expected);

@@ -1,6 +1,8 @@
 // The net evaluation: its forward pass against the format's own description, and the
 // accumulators a search keeps against a fresh computation along random walks that take
 // every kind of move, back and forth.
+#include "eval/nnue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "board/castling.h"
 #include "board/fen.h"
 #include "board/make_move.h"
-#include "eval/nnue.h"
 #include "eval/nnue_load.h"
 #include "movegen/legality.h"
 #include "movegen/position_moves.h"
@@ -156,8 +157,9 @@ TEST_P(NnueNet, AccumulatorsFollowRandomWalks) {
     }
     castling.chess960 = false;
     set_standard_castling();
-    const char *names[KINDS] = {"quiet", "capture", "castling", "Chess960 castling", "en passant",
-                                "promotion", "capturing promotion", "null move"};
+    const char *names[KINDS] = {
+        "quiet",    "capture", "castling", "Chess960 castling", "en passant", "promotion", "capturing promotion",
+        "null move"};
     for (int k = 0; k < KINDS; k++) EXPECT_GT(seen[k], 0) << names[k];
     for (int t = KNIGHT; t <= QUEEN; t++) EXPECT_GT(promoted_to[t], 0) << "promotion to type " << t;
     EXPECT_GT(checked, WALKS_PER_START * 500);
