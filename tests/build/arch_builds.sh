@@ -3,7 +3,8 @@
 # - each x86-64 build this processor can run is built as "make ARCH=..." builds it, passes
 #   the test suite against its own engine, and shows the same name line but for its tag,
 #   the same uci reply, perft counts and bench (every position's nodes, score and move) as
-#   the default engine, and a legal move for go;
+#   the default engine, with the designed evaluation and with the embedded net (bench nnue),
+#   and a legal move for go;
 # - on emulated processors (qemu-x86_64 -cpu) the builds refuse one that lacks their
 #   instructions with one line and status 1, and run on the oldest one that has them; the
 #   default engine runs on a processor without popcount;
@@ -19,6 +20,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$default" ] || fail "no default engine at $default (make build)"
 signature=$(sed -nE 's/^Bench signature: ([0-9]+) nodes.*/\1/p' "$readme")
 [ -n "$signature" ] || fail "no 'Bench signature: N nodes' line in the README"
+nnue_signature=$(sed -nE 's/^NNUE bench signature: ([0-9]+) nodes.*/\1/p' "$readme")
+[ -n "$nnue_signature" ] || fail "no 'NNUE bench signature: N nodes' line in the README"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -54,6 +57,9 @@ head -n 1 "$scratch/uci.default" | grep -qx 'Marlet 0.3 NO-POPCNT by Ansel Dorri
   fail "the default engine's name line is '$(head -n 1 "$scratch/uci.default")'"
 "$default" bench | bench_lines >"$scratch/bench.default"
 grep -qx "$signature nodes" "$scratch/bench.default" || fail "the default engine's bench is not $signature"
+"$default" bench nnue | bench_lines >"$scratch/bench-nnue.default"
+grep -qx "$nnue_signature nodes" "$scratch/bench-nnue.default" ||
+  fail "the default engine's bench nnue is not $nnue_signature"
 position="position startpos moves e2e4 c7c5 g1f3"
 legal_moves "$position" >"$scratch/legal"
 
@@ -68,11 +74,15 @@ check_engine() {
   perft_expected "$leaves" | diff - "$scratch/perft.$name" >&2 || fail "$name: perft counts differ from the suite's"
   "$@" bench | bench_lines >"$scratch/bench.$name"
   diff "$scratch/bench.default" "$scratch/bench.$name" >&2 || fail "$name: bench differs from the default engine's"
+  "$@" bench nnue | bench_lines >"$scratch/bench-nnue.$name"
+  diff "$scratch/bench-nnue.default" "$scratch/bench-nnue.$name" >&2 ||
+    fail "$name: bench nnue differs from the default engine's"
   local answer
   answer=$(printf '%s\ngo depth 8\nquit\n' "$position" | "$@" | sed -nE 's/^bestmove (\S+).*/\1/p')
   grep -qx -- "$answer" "$scratch/legal" || fail "$name: go answered '$answer'"
   echo "$name: '$(head -n 1 "$scratch/uci.$name")', perft of $(wc -l <"$scratch/perft.$name") suite positions as counted," \
-    "bench $(tail -n 1 "$scratch/bench.$name") with all 40 positions as the default's, go $answer"
+    "bench $(tail -n 1 "$scratch/bench.$name") and bench nnue $(tail -n 1 "$scratch/bench-nnue.$name")" \
+    "with all 40 positions as the default's, go $answer"
 }
 
 # refuses NAME CPU BINARY LINE: the engine on an emulated CPU says LINE and exits with 1.
