@@ -122,7 +122,7 @@ for arch in x86-64-popcnt x86-64-bmi2; do
   build "$arch"
   engine=build/release-$arch/marlet
   tag=$([ "$arch" = x86-64-popcnt ] && echo POPCNT || echo BMI2)
-  flags=$([ "$arch" = x86-64-popcnt ] && echo popcnt || echo popcnt bmi1 bmi2)
+  flags=$([ "$arch" = x86-64-popcnt ] && echo popcnt || echo popcnt bmi1 bmi2 avx2)
   # shellcheck disable=SC2086
   if has_flags $flags; then
     ctest --test-dir "build/release-$arch" -j "$jobs" -E '^clean_copy_build$' >"$scratch/ctest.$arch" 2>&1 || {
@@ -140,9 +140,9 @@ refuses x86-64-popcnt Conroe build/release-x86-64-popcnt/marlet \
   "info string this processor lacks POPCNT, which the x86-64-popcnt build needs: use the x86-64 build"
 runs x86-64-popcnt Nehalem build/release-x86-64-popcnt/marlet POPCNT
 refuses x86-64-bmi2 Nehalem build/release-x86-64-bmi2/marlet \
-  "info string this processor lacks BMI1 and BMI2, which the x86-64-bmi2 build needs: use the x86-64-popcnt build"
+  "info string this processor lacks BMI1, BMI2 and AVX2, which the x86-64-bmi2 build needs: use the x86-64-popcnt build"
 refuses x86-64-bmi2 Conroe build/release-x86-64-bmi2/marlet \
-  "info string this processor lacks POPCNT, BMI1 and BMI2, which the x86-64-bmi2 build needs: use the x86-64 build"
+  "info string this processor lacks POPCNT, BMI1, BMI2 and AVX2, which the x86-64-bmi2 build needs: use the x86-64 build"
 runs x86-64-bmi2 Haswell-noTSX build/release-x86-64-bmi2/marlet BMI2
 
 build armv8
