@@ -96,7 +96,7 @@ bool started_by_launcher() {
 // Lines that concern rank 0 alone: searches (sent with their position at go), its own
 // output and the development commands that rank 0 runs by itself, and quit (sent last).
 bool for_rank_0_alone(const char *line) {
-    for (const char *word : {"go", "quit", "uci\n", "perft", "divide", "test", "bench", "print", "eval"})
+    for (const char *word : {"go", "quit", "uci\n", "perft", "divide", "test", "bench", "print", "eval", "nnue"})
         if (begins_with(line, word)) return true;
     return false;
 }
