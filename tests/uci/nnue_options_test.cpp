@@ -15,6 +15,8 @@
 #include "engine_process.h"
 #include "eval/nnue.h"
 #include "eval/nnue_net.h"
+#include "movegen/movegen_helpers.h"
+#include "uci/info_lines.h"
 
 namespace {
 
@@ -185,6 +187,24 @@ TEST_F(NnueFiles, TheEmbeddedNetComesBackByName) {
         EXPECT_NE(run.output.find("info string net " + std::string(marlet_embedded_net_name) + " in use: 768x"),
                   std::string::npos);
     }
+}
+
+// Several search threads with the net, each with accumulators of its own (under the thread
+// sanitizer a data race ends the engine with a non-zero status); a search on more threads
+// than the last gets stacks for the new ones.
+TEST(ThreadedSearch, FourThreadsWithTheNet) {
+    const engine_run_t run = run_engine(
+        "setoption name Use NNUE value true\nsetoption name Threads value 4\nposition startpos moves e2e4 c7c5\n"
+        "go depth 8\nsetoption name Threads value 6\nposition startpos moves d2d4\ngo movetime 300\n"
+        "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo depth 6\n");
+    EXPECT_EQ(run.exit_status, 0);
+    std::vector<std::string> replies;
+    for (const std::string &line : lines_of(run.output))
+        if (line.rfind("bestmove ", 0) == 0) replies.push_back(words_of(line)[1]);
+    ASSERT_EQ(replies.size(), 3u) << run.output;
+    EXPECT_TRUE(legal_in(START_FEN + " moves e2e4 c7c5", replies[0]));
+    EXPECT_TRUE(legal_in(START_FEN + " moves d2d4", replies[1]));
+    EXPECT_EQ(replies[2], "a1a8");
 }
 
 }  // namespace
