@@ -6,7 +6,7 @@ set -eu
 net=$1
 out=$2
 name=$(basename "$net")
-tmp="$out.tmp"
+tmp="$out.tmp.$$"
 {
   echo "// Generated from nets/$name by tools/embed-net.sh: do not edit."
   echo "#include <cstddef>"
