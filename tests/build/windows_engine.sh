@@ -89,4 +89,4 @@ if [ $# -ge 6 ]; then
     probes=", the same tablebase searches"
   fi
 fi
-echo "Windows engine under Wine: system DLLs only, uci, perft, bench signature $signature, go, stop, Hash refusal$probes"
+echo "Windows engine under Wine: system DLLs only, uci, perft, bench signature $signature, NNUE bench signature $nnue_signature, go, stop, Hash refusal$probes"
