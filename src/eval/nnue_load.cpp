@@ -1,5 +1,6 @@
 #include "eval/nnue_load.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -31,15 +32,18 @@ bool load_embedded() {
     return true;
 }
 
-// The whole file, or false when it cannot be opened or read.
+// The whole file, or false when it cannot be opened or read. Reading stops one byte past
+// the largest net, so that an endless file (a device) is refused by its size.
 bool read_file(const char *path, std::vector<uint8_t> &bytes) {
     std::FILE *f = std::fopen(path, "rb");
     if (!f) return false;
+    const size_t most = NNUE_HEADER_BYTES + nnue_payload_bytes(NNUE_MAX_HIDDEN) + 1;
     uint8_t buffer[65536];
     size_t n;
     bool ok = true;
     try {
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        while (bytes.size() < most && (n = std::fread(buffer, 1, std::min(sizeof buffer, most - bytes.size()), f)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
     } catch (const std::bad_alloc &) {
         ok = false;
     }

@@ -164,6 +164,11 @@ TEST_F(NnueFiles, EachBadFileIsRefusedAndTheNetInUseStays) {
     cases.push_back(
         {missing, "info string EvalFile " + missing + " cannot be read, the net in use stays " + good + "\n"});
     cases.push_back({dir, "info string EvalFile " + dir + " cannot be read, the net in use stays " + good + "\n"});
+    // An endless file is read no further than the largest net.
+    cases.push_back({"/dev/zero",
+                     "info string EvalFile /dev/zero: not a Marlet net (no MARLNNUE magic); the net in use "
+                     "stays " +
+                         good + "\n"});
 
     for (const auto &[path, message] : cases) {
         const engine_run_t run = session(path);
