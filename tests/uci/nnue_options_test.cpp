@@ -194,6 +194,18 @@ TEST_F(NnueFiles, TheEmbeddedNetComesBackByName) {
     }
 }
 
+// eval prints the evaluation in force: the net's with Use NNUE on, the designed one again
+// with it off.
+TEST_F(NnueFiles, EvalFollowsUseNnue) {
+    const std::string designed = run_engine(std::string("position fen ") + FEN + "\neval\n").output;
+    const engine_run_t run =
+        run_engine("setoption name EvalFile value " + good + "\nsetoption name Use NNUE value true\n" +
+                   "position fen " + FEN + "\neval\nsetoption name Use NNUE value false\neval\n");
+    const std::string net_eval = good_output.substr(good_output.find(" eval ") + 1);
+    EXPECT_EQ(run.output, loaded_line(good) + net_eval + designed);
+    EXPECT_NE(net_eval, designed);
+}
+
 // Several search threads with the net, each with accumulators of its own (under the thread
 // sanitizer a data race ends the engine with a non-zero status); a search on more threads
 // than the last gets stacks for the new ones.
