@@ -218,12 +218,16 @@ CXX := aarch64-linux-gnu-g++
 endif
 ARCH_FLAGS_x86-64 :=
 ARCH_FLAGS_x86-64-popcnt := -DMARLET_ARCH_X86_64_POPCNT -mpopcnt
-ARCH_FLAGS_x86-64-bmi2 := -DMARLET_ARCH_X86_64_BMI2 -mpopcnt -mbmi -mbmi2
+ARCH_FLAGS_x86-64-bmi2 := -DMARLET_ARCH_X86_64_BMI2 -mpopcnt -mbmi -mbmi2 -mavx2
 ARCH_FLAGS_armv8 := -DMARLET_ARCH_ARMV8 $(if $(CROSS_ARM),-static)
 CHECK_SOURCE := src/uci/processor_check.cpp
 CHECK_OBJECT := $(EXE_DIR)/processor_check.o
 # The search across machines (src/cluster) belongs to make mpi alone.
 ENGINE_SOURCES := $(filter-out $(CHECK_SOURCE) src/cluster/%,$(sort $(wildcard src/*/*.cpp)))
+# The net built into the engine (nets/default names it), as a generated source.
+NET_FILE := nets/$(firstword $(file < nets/default))
+NET_SOURCE := $(EXE_DIR)/net/embedded_net.cpp
+ENGINE_SOURCES += $(NET_SOURCE)
 IS_GCC := $(if $(CROSS_ARM),,$(shell $(CXX) --version 2>/dev/null | grep -qi 'free software foundation' && echo yes))
 # The Syzygy tablebases come with the system's Fathom library (Debian's libfathom-dev) where
 # it is installed; without it the engine is built without them.
@@ -272,10 +276,14 @@ $(EXE_DIR)/use/%.o: %.cpp $(BUILD_RECORD)
 	$(call compile,use,)
 endif
 
+$(NET_SOURCE): $(NET_FILE) nets/default tools/embed-net.sh
+	@mkdir -p $(@D)
+	sh tools/embed-net.sh $(NET_FILE) $@
+
 $(CHECK_OBJECT): $(CHECK_SOURCE) $(BUILD_RECORD)
 	@mkdir -p $(@D)
 	$(CXX) -std=c++20 -O2 -Wall -Wextra -I$(CURDIR)/src $(filter -D%,$(ARCH_FLAGS_$(ARCH))) \
-		$(if $(filter x86-64-%,$(ARCH)),-mno-popcnt -mno-bmi -mno-bmi2) -MMD -MP -c $< -o $@
+		$(if $(filter x86-64-%,$(ARCH)),-mno-popcnt -mno-bmi -mno-bmi2 -mno-avx2) -MMD -MP -c $< -o $@
 -include $(CHECK_OBJECT:.o=.d)
 
 $(EXE_DIR)/marlet: $(USE_OBJECTS) $(CHECK_OBJECT)

@@ -97,7 +97,7 @@ bool started_by_launcher() {
 // output and the development commands that rank 0 runs by itself, its log (the lines it
 // takes in and prints), and quit (sent last).
 bool for_rank_0_alone(const char *line) {
-    for (const char *word : {"go", "quit", "uci\n", "perft", "divide", "test", "bench", "print", "eval",
+    for (const char *word : {"go", "quit", "uci\n", "perft", "divide", "test", "bench", "print", "eval", "nnue",
                              "setoption name Debug Log File"})
         if (begins_with(line, word)) return true;
     return false;

@@ -6,7 +6,7 @@
 
 #include "board/bitboard.h"
 #include "board/make_move.h"
-#include "eval/eval.h"
+#include "eval/evaluate.h"
 #include "movegen/legality.h"
 #include "movegen/position_moves.h"
 #include "search/history.h"
@@ -84,7 +84,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
     beta = std::min(beta, 30001 - ply);
     if (alpha >= beta) return alpha;
     const position_t &pos = *sd->pos;
-    if (ply == MAX_SEARCH_PLY) return eval(pos);
+    if (ply == MAX_SEARCH_PLY) return evaluate(sd);
     if (sd->nodes >= sd->node_check) check_node_limit(sd);
     if (search_done()) return 0;
     if (!root && is_draw(sd)) return 0;
@@ -95,7 +95,7 @@ int pvs(search_data_t *sd, int root, int pv, int alpha, int beta, int depth, int
         // arrives while eval works and a miss, which needs both, waits for one. A hit only
         // wastes it: eval changes nothing the search reads (its pawn hash gives the same
         // terms on a hit as on a miss).
-        const int e = pos.in_check ? 0 : eval(pos);
+        const int e = pos.in_check ? 0 : evaluate(sd);
         hash_hit_t hit;
         if (hash_probe(sd, ply, hit)) {
             node.found = true;

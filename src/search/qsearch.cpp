@@ -4,7 +4,7 @@
 
 #include "board/bitboard.h"
 #include "board/make_move.h"
-#include "eval/eval.h"
+#include "eval/evaluate.h"
 #include "movegen/legality.h"
 #include "search/node_limit.h"
 #include "search/picker.h"
@@ -33,7 +33,7 @@ int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply, int sta
     beta = std::min(beta, 30001 - ply);
     if (alpha >= beta) return alpha;
     const position_t &pos = *sd->pos;
-    if (ply == MAX_SEARCH_PLY) return eval(pos);
+    if (ply == MAX_SEARCH_PLY) return evaluate(sd);
     if (is_draw(sd)) return 0;
 
     const int nd = qdepth == 0 || pos.in_check ? 0 : -1;
@@ -42,7 +42,7 @@ int qsearch(search_data_t *sd, int alpha, int beta, int qdepth, int ply, int sta
     // The evaluation is computed before the probe reads its slot, so that the slot's
     // memory arrives while eval works; eval has no effect on results (its pawn hash
     // gives the same terms on a hit as on a miss), so a cut-off only wastes it.
-    const int e = pos.in_check ? 0 : static_eval != NO_STATIC_EVAL ? static_eval : eval(pos);
+    const int e = pos.in_check ? 0 : static_eval != NO_STATIC_EVAL ? static_eval : evaluate(sd);
     move_t hash_move = 0;
     hash_hit_t hit;
     if (use_table && hash_probe(sd, ply, hit) && entry_depth(hit.data) >= nd) {

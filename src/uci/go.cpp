@@ -12,6 +12,7 @@
 #include "board/print.h"
 #include "board/table_fill.h"
 #include "cluster/cluster.h"
+#include "eval/nnue.h"
 #include "search/multipv.h"
 #include "search/node_limit.h"
 #include "search/root_moves.h"
@@ -44,6 +45,8 @@ void prepare_record(search_data_t &sd, int id, const search_data_t &game) {
 // Starts thread 0 .. max_threads - 1 and returns how many started.
 int start_threads(const search_data_t &game) {
     const int n = shared_search_info.max_threads;
+    // The net's accumulator stacks are made here, before any search thread runs.
+    if (nnue_option && !nnue_reserve(n)) print("info string not enough memory for the net's accumulators\n");
     // Thread 0 sums every record's counter as soon as it publishes, before the later
     // records are prepared: none may show the last search's count.
     for (int i = 0; i < n; i++) {

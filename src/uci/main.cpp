@@ -4,6 +4,8 @@
 
 #include "board/print.h"
 #include "cluster/cluster.h"
+#include "eval/nnue.h"
+#include "eval/nnue_load.h"
 #include "search/shared_state.h"
 #include "uci/bench.h"
 #include "uci/startup.h"
@@ -34,9 +36,12 @@ int main(int argc, char **argv) {
         print("info string cannot allocate the pawn hash table, exiting\n");
         return 1;
     }
-    // "marlet bench" runs the bench and exits.
-    if (argc == 2 && std::strcmp(argv[1], "bench") == 0) {
+    // "marlet bench" runs the bench and exits; "marlet bench nnue" runs it with the
+    // embedded net as the evaluation.
+    const bool nnue_bench = argc == 3 && std::strcmp(argv[1], "bench") == 0 && std::strcmp(argv[2], "nnue") == 0;
+    if ((argc == 2 && std::strcmp(argv[1], "bench") == 0) || nnue_bench) {
         if (!alloc_search_records(1)) return 1;
+        if (nnue_bench && !(nnue_option = nnue_ready())) return 1;
         if (cluster_worker())
             cluster_follow_commands();
         else

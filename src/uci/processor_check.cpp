@@ -31,6 +31,8 @@ constexpr feature_t FEATURES[] = {
     {"POPCNT", 1, 23, MARLET_HARDWARE_POPCOUNT != 0},
     {"BMI1", 7, 3, MARLET_PEXT != 0},
     {"BMI2", 7, 8, MARLET_PEXT != 0},
+    // The BMI2 build is compiled for AVX2 too, which its net evaluation uses.
+    {"AVX2", 7, 5, MARLET_PEXT != 0},
 };
 
 bool processor_has(const feature_t &f) {

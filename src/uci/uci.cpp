@@ -13,6 +13,8 @@
 #include "board/table_fill.h"
 #include "cluster/cluster.h"
 #include "eval/eval.h"
+#include "eval/nnue.h"
+#include "eval/nnue_load.h"
 #include "movegen/perft.h"
 #include "search/multipv.h"
 #include "search/shared_state.h"
@@ -51,6 +53,8 @@ void cmd_uci() {
     print("option name UCI_LimitStrength type check default false\n");
     print("option name UCI_Elo type spin default %d min %d max %d\n", MIN_ELO, MIN_ELO, MAX_ELO);
     print("option name UCI_ShowWDL type check default false\n");
+    print("option name Use NNUE type check default false\n");
+    print("option name EvalFile type string default %s\n", marlet_embedded_net_name);
     print("option name Debug Log File type string default <empty>\n");
     print("uciok\n");
 }
@@ -75,7 +79,15 @@ void cmd_eval() {
         return;
     }
     compute_scores(pos);
-    print("eval %d\n", eval(pos));
+    print("eval %d\n", nnue_option ? nnue_fresh(pos).eval : eval(pos));
+}
+
+// The net's output for the game position, whether or not the search uses it: the integer
+// sum of its output layer and that in centipawns for the side to move.
+void cmd_nnue() {
+    if (!nnue_ready()) return;
+    const nnue_output_t out = nnue_fresh(*game.pos);
+    print("nnue raw %lld eval %d\n", static_cast<long long>(out.raw), out.eval);
 }
 
 // Every size of at least 1 MB is tried, as large as the int range reaches; one the machine
@@ -86,14 +98,14 @@ void cmd_setoption_hash(const char *value) {
 }
 
 // A string option's value: the rest of the line without the blanks around it.
-void set_syzygy_path(const char *value) {
-    static char path[LINE_BUFFER_SIZE];
+const char *string_value(const char *value) {
+    static char text[LINE_BUFFER_SIZE];
     while (*value == ' ' || *value == '\t') value++;
     size_t n = std::strlen(value);
     while (n > 0 && std::strchr(" \t\r\n", value[n - 1])) n--;
-    std::memcpy(path, value, n);
-    path[n] = 0;
-    syzygy_set_path(path);
+    std::memcpy(text, value, n);
+    text[n] = 0;
+    return text;
 }
 
 // A check option's value: "true" or "false"; anything else leaves it as it was.
@@ -170,7 +182,7 @@ int uci_command(const char *line) {
             new_game();
         }
     } else if (_cmd_cmp(&c, "setoption name SyzygyPath value")) {
-        set_syzygy_path(c);
+        syzygy_set_path(string_value(c));
     } else if (_cmd_cmp(&c, "setoption name SyzygyProbeDepth value")) {
         syzygy_options.probe_depth = std::clamp(read_int(c), 1, 100);
     } else if (_cmd_cmp(&c, "setoption name Syzygy50MoveRule value")) {
@@ -187,6 +199,15 @@ int uci_command(const char *line) {
         strength_option.elo = std::clamp(read_int(c), MIN_ELO, MAX_ELO);
     } else if (_cmd_cmp(&c, "setoption name UCI_ShowWDL value")) {
         set_check_option(show_wdl_option, c);
+    } else if (_cmd_cmp(&c, "setoption name Use NNUE value")) {
+        // The net is read when first needed; without one the option stays off.
+        bool use = nnue_option;
+        set_check_option(use, c);
+        nnue_option = use && nnue_ready();
+    } else if (_cmd_cmp(&c, "setoption name EvalFile value")) {
+        nnue_set_eval_file(string_value(c));
+    } else if (_cmd_cmp(&c, "nnue")) {
+        cmd_nnue();
     } else if (_cmd_cmp(&c, "setoption name Debug Log File")) {
         // The value after "value"; the word left out, as some front ends do for an empty
         // string, closes the log as an empty value does.

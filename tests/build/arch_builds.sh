@@ -3,7 +3,8 @@
 # - each x86-64 build this processor can run is built as "make ARCH=..." builds it, passes
 #   the test suite against its own engine, and shows the same name line but for its tag,
 #   the same uci reply, perft counts and bench (every position's nodes, score and move) as
-#   the default engine, and a legal move for go;
+#   the default engine, with the designed evaluation and with the embedded net (bench nnue),
+#   and a legal move for go;
 # - on emulated processors (qemu-x86_64 -cpu) the builds refuse one that lacks their
 #   instructions with one line and status 1, and run on the oldest one that has them; the
 #   default engine runs on a processor without popcount;
@@ -19,6 +20,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$default" ] || fail "no default engine at $default (make build)"
 signature=$(sed -nE 's/^Bench signature: ([0-9]+) nodes.*/\1/p' "$readme")
 [ -n "$signature" ] || fail "no 'Bench signature: N nodes' line in the README"
+nnue_signature=$(sed -nE 's/^NNUE bench signature: ([0-9]+) nodes.*/\1/p' "$readme")
+[ -n "$nnue_signature" ] || fail "no 'NNUE bench signature: N nodes' line in the README"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -54,6 +57,9 @@ head -n 1 "$scratch/uci.default" | grep -qx 'Marlet 0.3 NO-POPCNT by Ansel Dorri
   fail "the default engine's name line is '$(head -n 1 "$scratch/uci.default")'"
 "$default" bench | bench_lines >"$scratch/bench.default"
 grep -qx "$signature nodes" "$scratch/bench.default" || fail "the default engine's bench is not $signature"
+"$default" bench nnue | bench_lines >"$scratch/bench-nnue.default"
+grep -qx "$nnue_signature nodes" "$scratch/bench-nnue.default" ||
+  fail "the default engine's bench nnue is not $nnue_signature"
 position="position startpos moves e2e4 c7c5 g1f3"
 legal_moves "$position" >"$scratch/legal"
 
@@ -68,11 +74,15 @@ check_engine() {
   perft_expected "$leaves" | diff - "$scratch/perft.$name" >&2 || fail "$name: perft counts differ from the suite's"
   "$@" bench | bench_lines >"$scratch/bench.$name"
   diff "$scratch/bench.default" "$scratch/bench.$name" >&2 || fail "$name: bench differs from the default engine's"
+  "$@" bench nnue | bench_lines >"$scratch/bench-nnue.$name"
+  diff "$scratch/bench-nnue.default" "$scratch/bench-nnue.$name" >&2 ||
+    fail "$name: bench nnue differs from the default engine's"
   local answer
   answer=$(printf '%s\ngo depth 8\nquit\n' "$position" | "$@" | sed -nE 's/^bestmove (\S+).*/\1/p')
   grep -qx -- "$answer" "$scratch/legal" || fail "$name: go answered '$answer'"
   echo "$name: '$(head -n 1 "$scratch/uci.$name")', perft of $(wc -l <"$scratch/perft.$name") suite positions as counted," \
-    "bench $(tail -n 1 "$scratch/bench.$name") with all 40 positions as the default's, go $answer"
+    "bench $(tail -n 1 "$scratch/bench.$name") and bench nnue $(tail -n 1 "$scratch/bench-nnue.$name")" \
+    "with all 40 positions as the default's, go $answer"
 }
 
 # refuses NAME CPU BINARY LINE: the engine on an emulated CPU says LINE and exits with 1.
@@ -112,7 +122,7 @@ for arch in x86-64-popcnt x86-64-bmi2; do
   build "$arch"
   engine=build/release-$arch/marlet
   tag=$([ "$arch" = x86-64-popcnt ] && echo POPCNT || echo BMI2)
-  flags=$([ "$arch" = x86-64-popcnt ] && echo popcnt || echo popcnt bmi1 bmi2)
+  flags=$([ "$arch" = x86-64-popcnt ] && echo popcnt || echo popcnt bmi1 bmi2 avx2)
   # shellcheck disable=SC2086
   if has_flags $flags; then
     ctest --test-dir "build/release-$arch" -j "$jobs" -E '^clean_copy_build$' >"$scratch/ctest.$arch" 2>&1 || {
@@ -130,9 +140,9 @@ refuses x86-64-popcnt Conroe build/release-x86-64-popcnt/marlet \
   "info string this processor lacks POPCNT, which the x86-64-popcnt build needs: use the x86-64 build"
 runs x86-64-popcnt Nehalem build/release-x86-64-popcnt/marlet POPCNT
 refuses x86-64-bmi2 Nehalem build/release-x86-64-bmi2/marlet \
-  "info string this processor lacks BMI1 and BMI2, which the x86-64-bmi2 build needs: use the x86-64-popcnt build"
+  "info string this processor lacks BMI1, BMI2 and AVX2, which the x86-64-bmi2 build needs: use the x86-64-popcnt build"
 refuses x86-64-bmi2 Conroe build/release-x86-64-bmi2/marlet \
-  "info string this processor lacks POPCNT, BMI1 and BMI2, which the x86-64-bmi2 build needs: use the x86-64 build"
+  "info string this processor lacks POPCNT, BMI1, BMI2 and AVX2, which the x86-64-bmi2 build needs: use the x86-64 build"
 runs x86-64-bmi2 Haswell-noTSX build/release-x86-64-bmi2/marlet BMI2
 
 build armv8

@@ -46,6 +46,11 @@ signature=$(sed -nE 's/^Bench signature: ([0-9]+) nodes.*/\1/p' "$readme")
 last=$(run bench | tail -n 1)
 [[ $last =~ ^([0-9]+)\ nodes\ [0-9]+\ nps$ ]] || fail "bench's last line is '$last'"
 [ "${BASH_REMATCH[1]}" = "$signature" ] || fail "bench gave ${BASH_REMATCH[1]} nodes, the README says $signature"
+nnue_signature=$(sed -nE 's/^NNUE bench signature: ([0-9]+) nodes.*/\1/p' "$readme")
+last=$(run bench nnue | tail -n 1)
+[[ $last =~ ^([0-9]+)\ nodes\ [0-9]+\ nps$ ]] || fail "bench nnue's last line is '$last'"
+[ "${BASH_REMATCH[1]}" = "$nnue_signature" ] ||
+  fail "bench nnue gave ${BASH_REMATCH[1]} nodes, the README says $nnue_signature"
 
 position="position startpos moves e2e4 c7c5 g1f3"
 answer=$(printf '%s\ngo depth 8\nquit\n' "$position" | run | sed -nE 's/^bestmove (\S+).*/\1/p')
@@ -84,4 +89,4 @@ if [ $# -ge 6 ]; then
     probes=", the same tablebase searches"
   fi
 fi
-echo "Windows engine under Wine: system DLLs only, uci, perft, bench signature $signature, go, stop, Hash refusal$probes"
+echo "Windows engine under Wine: system DLLs only, uci, perft, bench signature $signature, NNUE bench signature $nnue_signature, go, stop, Hash refusal$probes"

@@ -132,6 +132,7 @@ const char *const ONE_RANK_SESSIONS[] = {
     "setoption name Hash value 16\nucinewgame\ngo depth 8\nperft 4\nprint\n",
     "setoption name MultiPV value 3\nposition startpos\ngo depth 7\nsetoption name Ponder value true\n"
     "setoption name MultiPV value 1\ngo nodes 30000\ngo depth 6 searchmoves a2a3 h2h4\n",
+    "setoption name Use NNUE value true\nposition startpos moves e2e4 e7e5\ngo depth 9\nnnue\n",
 };
 
 TEST(Cluster, OneRankIsThePlainEngine) {
@@ -162,6 +163,11 @@ TEST(Cluster, BenchSignatureWithOneRank) {
     outputs[1] = engine_process_t(commands[1]).read_all();
     first.join();
     for (const std::string &out : outputs) EXPECT_NE(out.find("\n13650713 nodes "), std::string::npos) << out;
+}
+
+TEST(Cluster, NnueBenchSignatureWithOneRank) {
+    const std::string out = engine_process_t(mpirun(1, SHARED_MEMORY, {"bench", "nnue"})).read_all();
+    EXPECT_NE(out.find("\n15193693 nodes "), std::string::npos) << out;
 }
 
 struct job_t {
@@ -217,6 +223,17 @@ TEST_P(SeveralRanks, AnswerAsOneEngine) {
         best_ms = std::min<int64_t>(best_ms, ms);
     }
     EXPECT_LE(best_ms, 100) << "stop answered after " << best_ms << " ms at best";
+
+    // With the net every rank evaluates by it: a legal answer, the ranks' nodes summed.
+    s.engine.send("setoption name Use NNUE value true\nposition startpos moves e2e4\ngo nodes 200000\n");
+    answer = s.next("bestmove");
+    ASSERT_NE(answer, "");
+    EXPECT_TRUE(legal_in(fen, words_of(answer)[1])) << answer;
+    out = s.output();
+    const uint64_t net_nodes = std::stoull(field_of(last_info_before(out, out.rfind("bestmove")), "nodes"));
+    EXPECT_GE(net_nodes, 200000u);
+    EXPECT_LE(net_nodes, 230000u);
+    s.engine.send("setoption name Use NNUE value false\n");
 
     s.engine.send("go infinite\n");
     ASSERT_NE(s.next("info depth 6"), "");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine_process.h"
+#include "eval/nnue_net.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ const std::string UCI_REPLY = with_build_tag(
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1320 min 1320 max 2600\n"
     "option name UCI_ShowWDL type check default false\n"
+    "option name Use NNUE type check default false\n"
+    "option name EvalFile type string default " + std::string(marlet_embedded_net_name) + "\n"
     "option name Debug Log File type string default <empty>\n"
     "uciok\n");
 

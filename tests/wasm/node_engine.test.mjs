@@ -9,7 +9,7 @@ import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, copyFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ROOT, WASM_DIR, NATIVE, benchSignature, startWasm, startNative, transcript, legalMoves } from './session.mjs';
+import { ROOT, WASM_DIR, NATIVE, benchSignature, nnueBenchSignature, startWasm, startNative, transcript, legalMoves } from './session.mjs';
 
 const CLI = path.join(WASM_DIR, 'cli.js');
 const POSITION = 'position startpos moves e2e4 c7c5 g1f3';
@@ -28,6 +28,13 @@ test('bench prints the signature', () => {
   const m = out.at(-1).match(/^(\d+) nodes \d+ nps$/);
   assert.ok(m, 'last line: ' + out.at(-1));
   assert.equal(m[1], benchSignature());
+});
+
+test('bench nnue prints the NNUE signature', () => {
+  const out = execFileSync('node', [CLI, 'bench', 'nnue'], { encoding: 'latin1' }).trimEnd().split('\n');
+  const m = out.at(-1).match(/^(\d+) nodes \d+ nps$/);
+  assert.ok(m, 'last line: ' + out.at(-1));
+  assert.equal(m[1], nnueBenchSignature());
 });
 
 test('perft counts of suite positions', async () => {

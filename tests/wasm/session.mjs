@@ -15,6 +15,12 @@ export function benchSignature() {
   return readme.match(/^Bench signature: (\d+) nodes/m)[1];
 }
 
+// The bench's signature with the embedded net as the evaluation (bench nnue).
+export function nnueBenchSignature() {
+  const readme = readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+  return readme.match(/^NNUE bench signature: (\d+) nodes/m)[1];
+}
+
 class Session {
   constructor() {
     this.lines = [];     // { text, at } in arrival order
