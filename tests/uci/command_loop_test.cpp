@@ -51,6 +51,7 @@ const std::string UCI_REPLY = with_build_tag(
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1320 min 1320 max 2600\n"
     "option name UCI_ShowWDL type check default false\n"
+    "option name Key Seed type spin default 0 min 0 max 2147483647\n"
     "uciok\n");
 
 TEST(CommandLoop, StartupPrintsThreeLinesBeforeReadingInput) {
