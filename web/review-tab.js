@@ -7,7 +7,7 @@
 // Every verdict stays in one cache for the page, by limit and position: a resumed review,
 // a review of the game again, or of another game through the same positions, searches
 // none of them again.
-import { GameReview, annotateGame, goLine, moveText, evalText, getTag, CLASSES } from './review/index.mjs';
+import { GameReview, annotateGame, goLine, moveText, evalText, getTag, CLASSES, reviewOptions } from './review/index.mjs';
 import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength, setIfChanged } from './page.js';
 import { edited, setUpText, chessAt, uci, copyPgn, downloadPgn } from './game.js';
 import { EvalGraph } from './review-graph.js';
@@ -76,7 +76,7 @@ async function start() {
   try {
     await useLines(1);
     await useStrength(false);
-    if (engine.offered.has('UCI_ShowWDL')) await setIfChanged('UCI_ShowWDL', true);
+    for (const [name, value] of Object.entries(reviewOptions(engine.offered))) await setIfChanged(name, value);
     for (;;) {
       if (run.stopping || current !== run) break;
       reviewEngine.dropped = false;

@@ -136,11 +136,13 @@ test('expected scores, the [%eval] texts and the classes of losses', () => {
   assert.deepEqual(R.wdlOf(150, 78), [713, 234, 53]);
   assert.deepEqual(R.wdlOf(150, 10), [237, 753, 10]);
   assert.equal(R.materialOf(R.START_FEN), 78);
+  // The verdict is the sites' winning chances of the score, whatever the engine's odds; a
+  // score beyond 10 pawns (a tablebase win) is 10 pawns.
   const expected = [
-    [{ mate: 3 }, null, 1], [{ mate: -2 }, null, 0], [{ mate: 0 }, null, 0],
-    [{ cp: 40 }, [500, 300, 200], 0.65], [{ cp: 150 }, null, (713 + 234 / 2) / 1000],
+    [{ mate: 3 }, 1], [{ mate: -2 }, 0], [{ mate: 0 }, 0], [{ cp: 0 }, 0.5], [{ cp: 100 }, 0.5910],
+    [{ cp: -300 }, 0.2489], [{ cp: 1000 }, 0.9754], [{ cp: 20000 }, 0.9754], [{ cp: -20000 }, 0.0246],
   ];
-  for (const [score, wdl, value] of expected) assert.equal(R.expectedScore(score, wdl, R.START_FEN), value, JSON.stringify(score));
+  for (const [score, value] of expected) assert.equal(R.expectedScore(score).toFixed(4), value.toFixed(4), JSON.stringify(score));
   const texts = [
     [{ turn: 'w', score: { cp: 35 } }, '0.35'], [{ turn: 'b', score: { cp: 35 } }, '-0.35'],
     [{ turn: 'b', score: { cp: 0 } }, '0.00'], [{ turn: 'w', score: { cp: -120 } }, '-1.20'],
@@ -171,10 +173,10 @@ test('losses are the mover\'s, the engine\'s own move loses nothing, and a re-re
   const original = R.writeGame(game);
   // 1. e4 drops White from 0.5 to 0.3 but is the engine's move: no loss; 1... e5 lets
   // White up to 0.85 (a loss of 0.55 for Black), 2. Nf3 gains (no loss), 2... Nc6 loses
-  // 0.12 for Black.
-  const first = R.classifyMoves(game, handEvaluations(game, [0.5, 0.3, 0.85, 0.88, 1], ['e2e4', 'c7c5', 'd2d4', 'g8f6', null]));
+  // 0.07 for Black.
+  const first = R.classifyMoves(game, handEvaluations(game, [0.5, 0.3, 0.85, 0.88, 0.95], ['e2e4', 'c7c5', 'd2d4', 'g8f6', null]));
   assert.deepEqual(first.map(m => [m.loss.toFixed(2), m.class]),
-    [['0.00', null], ['0.55', 'blunder'], ['0.00', null], ['0.12', 'inaccuracy']]);
+    [['0.00', null], ['0.55', 'blunder'], ['0.00', null], ['0.07', 'inaccuracy']]);
   assert.deepEqual(first.map(m => m.best?.san), ['e4', 'c5', 'd4', 'Nf6']);
   assert.deepEqual(R.summarize(first), {
     white: { moves: 2, inaccuracy: 0, mistake: 0, blunder: 0, averageLoss: 0 },
@@ -188,7 +190,7 @@ test('losses are the mover\'s, the engine\'s own move loses nothing, and a re-re
     '{the Sicilian}) (1... c5) 2. Nf3 {[%eval 0.00]} 2... Nc6?!\n' +
     '{[%eval 0.00] Inaccuracy. Nf6 was best.} (2... Nf6) *\n');
   // A second review with other verdicts: only the review's own parts change.
-  const second = R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.55, 0.55, 0.55], ['d2d4', 'c7c5', 'g1f3', 'b8c6', null]));
+  const second = R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.53, 0.53, 0.53], ['d2d4', 'c7c5', 'g1f3', 'b8c6', null]));
   R.annotateGame(game, second);
   assert.equal(R.writeGame(game), '[Event "club"]\n\n' +
     '1. e4 {[%eval 0.00] [%clk 0:05:00] a good start} 1... e5?!\n' +
@@ -197,6 +199,44 @@ test('losses are the mover\'s, the engine\'s own move loses nothing, and a re-re
   R.annotateGame(game, first);
   assert.equal(R.writeGame(game), once);
   assert.equal(R.writeGame(R.clearReview(R.parseGame(once))), original);
+});
+
+test('mates allowed and missed go by their own rules, other moves by the winning chances they lose', () => {
+  // One move, 1. e4 (the engine preferred 1. d4), between two verdicts: [White's score
+  // before, Black's score after or how the game ended, the class].
+  const cases = [
+    [{ cp: -150 }, { mate: 2 }, 'blunder'],        // a pawn and a half down, allows mate in two
+    [{ cp: -200 }, { mate: 1 }, 'blunder'],
+    [{ cp: -750 }, { mate: 3 }, 'mistake'],        // lost by far already
+    [{ cp: -1200 }, { mate: 3 }, 'inaccuracy'],
+    [{ mate: 2 }, { mate: 4 }, 'blunder'],         // from mating to mated
+    [{ mate: 2 }, { cp: -300 }, 'blunder'],        // the mate missed, +3 left
+    [{ mate: 2 }, { cp: -800 }, 'mistake'],
+    [{ mate: 2 }, { cp: -1500 }, 'inaccuracy'],
+    [{ mate: 2 }, 'stalemate', 'blunder'],
+    [{ mate: 2 }, { mate: -3 }, null],             // the mate only takes longer
+    [{ mate: 1 }, 'checkmate', null],
+    [{ mate: -3 }, { mate: 2 }, null],             // mated either way
+    [{ cp: 0 }, { cp: 40 }, null],                 // winning chances lost: 0.04 of -1..1
+    [{ cp: 0 }, { cp: 80 }, 'inaccuracy'],         // 0.15
+    [{ cp: 0 }, { cp: 150 }, 'mistake'],           // 0.27
+    [{ cp: 0 }, { cp: 200 }, 'blunder'],           // 0.35
+    [{ cp: 1000 }, { cp: -700 }, null],            // won either way: 0.09
+    [{ cp: 300 }, { cp: -100 }, 'blunder'],        // +3 to +1: 0.32
+  ];
+  const game = R.parseGame('1. e4 *');
+  const [start, after] = R.gamePositions(game);
+  const evaluation = (p, turn, verdict) => typeof verdict === 'string'
+    ? { key: p.key, fen: p.fen, turn, terminal: verdict, score: null, whiteExpected: verdict === 'checkmate' ? 1 : 0.5, best: null, pv: [] }
+    : { key: p.key, fen: p.fen, turn, terminal: null, score: verdict, best: 'e7e5', pv: ['e7e5'],
+        whiteExpected: turn === 'w' ? R.expectedScore(verdict) : 1 - R.expectedScore(verdict) };
+  for (const [before, verdict, cls] of cases) {
+    const e = [{ ...evaluation(start, 'w', before), best: 'd2d4', pv: ['d2d4'] }, evaluation(after, 'b', verdict)];
+    const [move] = R.classifyMoves(game, e);
+    assert.equal(move.class, cls, `${JSON.stringify(before)} then ${JSON.stringify(verdict)}`);
+    // The engine's own move is no fault, whatever it leads to.
+    assert.equal(R.classifyMoves(game, [{ ...e[0], best: 'e2e4' }, e[1]])[0].class, null);
+  }
 });
 
 test('a review with the native engine marks the known blunders with the better move, and searches each distinct position once', async () => {
@@ -211,7 +251,7 @@ test('a review with the native engine marks the known blunders with the better m
     assert.deepEqual(classes(result).filter(c => c.endsWith('blunder')), ['3... Nf6 blunder', '4. Nc3 blunder']);
     const missed = result.moves.find(m => R.moveText(m.move) === '4. Nc3');
     assert.deepEqual(missed.best.line, ['Qxf7#']);
-    assert.equal(missed.loss, 1);
+    assert.ok(missed.loss > 0.9, String(missed.loss));
     assert.notEqual(result.moves.find(m => R.moveText(m.move) === '3... Nf6').best.san, 'Nf6');
     assert.equal(result.summary.white.blunder, 1);
     assert.equal(result.summary.black.blunder, 1);
@@ -238,6 +278,75 @@ test('a review with the native engine marks the known blunders with the better m
     await R.reviewGame(R.parseGame(BLUNDERS), engine, { depth: 8, cache });
     await R.reviewGame(R.parseGame(BLUNDERS), engine, { depth: 8, cache, newGame: false });
     assert.equal(engine.searches(), before + 14);
+  } finally {
+    await engine.close();
+  }
+});
+
+test('one game gives one review: in sessions seconds apart, and alone or after other games', async () => {
+  const game = () => R.parseGame(readFileSync(path.join(ROOT, 'bench/review_game.pgn'), 'utf8'));
+  const annotated = async (engine, options) => {
+    const g = game();
+    R.annotateGame(g, (await R.reviewGame(g, engine, { depth: 10, ...options })).moves);
+    return R.writeGame(g);
+  };
+  const first = nativeEngine();
+  let alone;
+  try {
+    await first.start();
+    alone = await annotated(first);
+    assert.ok(first.sent.includes('setoption name Key Seed value 1'));
+  } finally {
+    await first.close();
+  }
+  // The engine's keys would come from the clock's second; the review fixes them.
+  await new Promise(resolve => setTimeout(resolve, 1100));
+  const second = nativeEngine();
+  try {
+    await second.start();
+    const cache = new Map();
+    await R.reviewGame(R.parseGame(BLUNDERS), second, { depth: 10, cache });
+    await R.reviewGame(R.parseGame(readFileSync(path.join(ROOT, 'tests/data/review/online_game.pgn'), 'utf8')), second, { depth: 10, cache });
+    assert.equal(await annotated(second, { cache }), alone);
+  } finally {
+    await second.close();
+  }
+});
+
+// White mates with Re8# at every turn; the queen's walk repeats the start three times.
+const REPEATED = '[SetUp "1"]\n[FEN "6k1/5ppp/8/8/8/8/5PPP/3QR1K1 w - - 0 1"]\n\n' +
+  '1. Qd2 Kh8 2. Qd1 Kg8 3. Qd2 Kh8 4. Qd1 Kg8 1/2-1/2';
+
+test('repetitions and the fifty-move rule are judged by the rules, never by an earlier occurrence', async () => {
+  // [game, the end of each position, the draw its side to move can claim ('reason move')]
+  const cases = [
+    [REPEATED, [null, null, null, null, null, null, null, null, 'threefold repetition'],
+      [null, null, null, null, null, null, null, 'threefold repetition h8g8', null]],
+    ['[SetUp "1"]\n[FEN "7k/8/8/8/8/8/8/KR6 w - - 98 80"]\n\n80. Rb2 Kg8 81. Rb3 *',
+      [null, null, 'fifty-move rule', 'fifty-move rule'], [null, 'fifty-move rule h8h7', null, null]],
+    ['[SetUp "1"]\n[FEN "7k/8/8/8/8/8/1R6/K5R1 w - - 99 80"]\n\n80. Rh2# *', [null, 'checkmate'], ['fifty-move rule b2b3', null]],
+  ];
+  for (const [text, ends, claims] of cases) {
+    const positions = R.gamePositions(R.parseGame(text));
+    assert.deepEqual(positions.map(p => p.terminal), ends, text);
+    assert.deepEqual(positions.map(p => p.claim && `${p.claim.reason} ${p.claim.uci}`), claims, text);
+    // Each position is sent as it stands, without the moves to it.
+    assert.ok(positions.every(p => p.command === `position fen ${p.key} 0 1`), text);
+  }
+  const engine = nativeEngine();
+  try {
+    await engine.start();
+    const result = await R.reviewGame(R.parseGame(REPEATED), engine, { depth: 8 });
+    // 1. Qd2 gives the mate away (Black makes room for the king), but is still won by far:
+    // an inaccuracy, as is 1... Kh8, which allows mate lost by far. 2. Qd1 keeps a mate (in
+    // four), though the position after it stood once before; 4. Qd1 lets Black take the draw
+    // by 4... Kg8, a blunder, and 4... Kg8 takes it.
+    assert.deepEqual(classes(result), ['1. Qd2 inaccuracy', '1... Kh8 inaccuracy', '3. Qd2 inaccuracy', '3... Kh8 inaccuracy', '4. Qd1 blunder']);
+    assert.equal(result.moves[6].best.san, 'Re8#');
+    assert.equal(result.moves[7].best.san, 'Kg8');
+    assert.deepEqual(result.moves.slice(1).map(m => R.evalText(m.after)), ['#1', '#4', '#1', R.evalText(result.moves[0].after), '#1', '0.00', '0.00']);
+    assert.equal(engine.searches(), 4);
+    assert.ok(engine.sent.filter(l => l.startsWith('position')).every(l => !l.includes(' moves')));
   } finally {
     await engine.close();
   }

@@ -41,6 +41,15 @@ export function parseInfo(line) {
   return info;
 }
 
+// The options a review sets wherever the engine offers them: its odds on every line
+// (UCI_ShowWDL), and fixed keys (Marlet's Key Seed), so that a position searched from a new
+// game is searched alike in every session. `offered` is the engine's options by name.
+export const KEY_SEED = 1;
+export function reviewOptions(offered) {
+  const all = { UCI_ShowWDL: 'true', 'Key Seed': String(KEY_SEED) };
+  return Object.fromEntries(Object.entries(all).filter(([name]) => offered.has(name)));
+}
+
 export class UciEngine {
   constructor(send) {
     this.sendLine = send;
@@ -99,13 +108,13 @@ export class UciEngine {
     return new Promise((resolve, reject) => this.waiting.push({ test, resolve, reject }));
   }
 
-  // uci, then the options (name -> value; UCI_ShowWDL on wherever the engine offers it, so
-  // its lines carry its own odds), then isready.
+  // uci, then the options (name -> value; the review's options wherever the engine offers
+  // them, reviewOptions), then isready.
   async start(options = {}) {
     const ok = this.expect(l => l === 'uciok');
     this.send('uci');
     await ok;
-    const all = { ...(this.offered.has('UCI_ShowWDL') ? { UCI_ShowWDL: 'true' } : {}), ...options };
+    const all = { ...reviewOptions(this.offered), ...options };
     for (const [name, value] of Object.entries(all)) this.send(`setoption name ${name} value ${value}`);
     await this.isReady();
     return this;
