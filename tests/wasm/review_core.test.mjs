@@ -111,7 +111,7 @@ test('a game that cannot be read is named with its number and move, and the game
     ['[SetUp "1"]\n[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n1. e4 *', 'game 2: its FEN "8/8/8/8/8/8/8/8 w - - 0 1" is no position that can be played from: missing white king', null],
     ['[FEN "R3k3/8/8/8/8/8/8/4K3 w - - 0 1"]\n\n1. Ra7 *', 'game 2: its FEN "R3k3/8/8/8/8/8/8/4K3 w - - 0 1" is no position that can be played from: the side not to move is in check', null],
     ['1. e4 e5 2. Nf3 @@ 2... Nc6 *', 'game 2: cannot read "@@" after 2. Nf3', null],
-    ['1. e4 e5 2. Nf3 {never closed 2... Nc6 *', 'game 2: cannot read "a comment "{" that is not closed" after 2. Nf3', null],
+    ['1. e4 e5 2. Nf3 {never closed 2... Nc6 *', 'game 2: a comment "{" after 2. Nf3 is not closed', null],
     ['1. e4 (1. d4 d5 *', 'game 2: the variation after 1... d5 is not closed before the result *', null],
     ['$1 1. e4 *', 'game 2: a move annotation "$1" before its first move, where no move is', null],
     ['1. f3 e5 2. g4 Qh4# 3. a3 *', 'game 2: 3. a3 comes after the end of the game (checkmate)', '3. a3'],
@@ -129,6 +129,51 @@ test('a game that cannot be read is named with its number and move, and the game
   }
   assert.deepEqual(R.parsePgn('  \n'), []);
   assert.throws(() => R.parseGame(''), /there is no game in this text/);
+});
+
+test('real-world PGN: Latin-1 files, a note before the first game, numbers without periods, variants', () => {
+  const latin1 = Uint8Array.from([...'[White "M\xfcller"]\n\n1. e4 *'].map(c => c.charCodeAt(0)));
+  assert.equal(R.getTag(R.parseGame(R.decodePgn(latin1)), 'White'), 'M\u00fcller');
+  assert.equal(R.getTag(R.parseGame(R.decodePgn(new TextEncoder().encode('\ufeff[White "M\u00fcller"]\n\n1. e4 *'))), 'White'), 'M\u00fcller');
+  // [what it shows, text, what each game gives: its moves written, or its error]
+  const cases = [
+    ['a note before the first game belongs to no game', '; exported by SomeTool 1.0\n{and more}\n[Event "a"]\n\n1. e4 *\n\n[Event "b"]\n\n1. d4 *',
+      ['1. e4 *', '1. d4 *']],
+    ['move numbers without periods', '1 e4 e5 2 Nf3 Nc6 10 *', ['1. e4 e5 2. Nf3 Nc6 *']],
+    ['a game of standard chess by its Variant tag', '[Variant "Standard"]\n\n1. e4 *', ['1. e4 *']],
+    ['another variant is refused by its name', '[Variant "Atomic"]\n\n1. e4 d5 2. exd5 *',
+      ['game 1: it is a game of Atomic (its Variant tag), which the review cannot read: it knows the rules of standard chess only']],
+    ['so is a drop game', '[Variant "Crazyhouse"]\n\n1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5 4. P@d4 *',
+      ['game 1: it is a game of Crazyhouse (its Variant tag), which the review cannot read: it knows the rules of standard chess only']],
+  ];
+  for (const [what, text, expected] of cases) {
+    const games = R.parsePgn(text);
+    assert.deepEqual(games.map(e => e.error ? e.error.message : R.writeGame({ ...e.game, tags: [] }).trim()), expected, what);
+    assert.deepEqual(games.map(e => e.number), expected.map((_, k) => k + 1), what);
+  }
+});
+
+test('a site\'s own analysis and a player\'s marks stay; the review adds its own beside them, one comment a move', () => {
+  const text = '[Event "Rated blitz game"]\n[Annotator "lichess.org"]\n\n' +
+    '1. e4 { [%eval 0.17] [%clk 0:03:00] } 1... e5 { [%eval 0.2] } 2. Nf3 { [%eval 0.1] } ' +
+    '2... d6?! { (0.10 → 0.80) Inaccuracy. Nc6 was best. } { [%eval 0.8] } (2... Nc6 3. Bb5) 3. d4?? *';
+  const game = R.parseGame(text);
+  // 2... d6 a mistake and 3. d4 a blunder by the review's verdicts.
+  const entries = R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.5, 0.5, 0.62, 0.3], ['e2e4', 'e7e5', 'g1f3', 'b8c6', 'f1c4', null]));
+  assert.deepEqual(entries.map(e => e.class), [null, null, null, 'mistake', 'blunder']);
+  R.annotateGame(game, entries);
+  const once = R.writeGame(game);
+  assert.equal(once.split('\n\n')[1].replace(/\s+/g, ' ').trim(),
+    '1. e4 {[%eval 0.00] [%clk 0:03:00]} 1... e5 {[%eval 0.00]} 2. Nf3 {[%eval 0.00]} 2... d6?! ' +
+    '{[%eval 0.00] Mistake (marked ?! in the game). Nc6 was best. (0.10 → 0.80) Inaccuracy. Nc6 was best.} ' +
+    '(2... Nc6 3. Bb5) (2... Nc6) 3. d4?? {[%eval 0.00] Blunder (marked ?? in the game). Bc4 was best.} (3. Bc4) *');
+  const chess = new Chess();
+  chess.loadPgn(once);
+  assert.deepEqual(chess.history(), ['e4', 'e5', 'Nf3', 'd6', 'd4']);
+  // Again with other verdicts: the site's sentence, mark and line, and the player's mark, stay.
+  R.annotateGame(game, R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.5, 0.5, 0.5, 0.5], ['e2e4', 'e7e5', 'g1f3', 'd7d6', 'd2d4', null])));
+  assert.equal(R.writeGame(R.clearReview(game)).split('\n\n')[1].replace(/\s+/g, ' ').trim(),
+    '1. e4 {[%clk 0:03:00]} 1... e5 2. Nf3 d6?! {(0.10 → 0.80) Inaccuracy. Nc6 was best.} (2... Nc6 3. Bb5) 3. d4?? *');
 });
 
 test('expected scores, the [%eval] texts and the classes of losses', () => {
@@ -185,10 +230,10 @@ test('losses are the mover\'s, the engine\'s own move loses nothing, and a re-re
   R.annotateGame(game, first);
   const once = R.writeGame(game);
   assert.equal(once, '[Event "club"]\n\n' +
-    '1. e4 {[%eval 0.00] [%clk 0:05:00] a good start} 1... e5?! $4\n' +
-    '{[%eval 0.00] Blunder. c5 was best. a human\'s doubt} (1... d5 2. exd5) (1... c5\n' +
-    '{the Sicilian}) (1... c5) 2. Nf3 {[%eval 0.00]} 2... Nc6?!\n' +
-    '{[%eval 0.00] Inaccuracy. Nf6 was best.} (2... Nf6) *\n');
+    '1. e4 {[%eval 0.00] [%clk 0:05:00] a good start} 1... e5?!\n' +
+    '{[%eval 0.00] Blunder (marked ?! in the game). c5 was best. a human\'s doubt}\n' +
+    '(1... d5 2. exd5) (1... c5 {the Sicilian}) (1... c5) 2. Nf3 {[%eval 0.00]}\n' +
+    '2... Nc6?! {[%eval 0.00] Inaccuracy. Nf6 was best.} (2... Nf6) *\n');
   // A second review with other verdicts: only the review's own parts change.
   const second = R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.53, 0.53, 0.53], ['d2d4', 'c7c5', 'g1f3', 'b8c6', null]));
   R.annotateGame(game, second);

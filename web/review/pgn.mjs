@@ -66,6 +66,18 @@ export class PgnError extends Error {
 
 // ---------------------------------------------------------------- reading
 
+// The text of a PGN file's bytes (a Uint8Array): UTF-8 where they are valid UTF-8 (a byte
+// order mark dropped), else Latin-1, the PGN standard's own encoding, byte for character.
+export function decodePgn(bytes) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    return text;
+  }
+}
+
 // The tokens of a PGN text, each { type, text, at } with at its offset in the text:
 // tag (text = name, value), comment, open, close, nag (value), glyph, number, result,
 // san, bad (text that is no PGN).
@@ -109,7 +121,7 @@ function tokenize(text) {
       const close = text.indexOf('}', i + 1);
       const tags = nextTagsAfter(i);
       if (close < 0 || tags < close) {
-        tokens.push({ type: 'bad', text: 'a comment "{" that is not closed', at: i });
+        tokens.push({ type: 'unclosed', at: i });
         i = tags;
       } else {
         tokens.push({ type: 'comment', text: text.slice(i + 1, close).trim(), at: i });
@@ -125,7 +137,7 @@ function tokenize(text) {
     } else if (c === ')') {
       tokens.push({ type: 'close', at: i++ });
     } else {
-      const m = /^(?:\$(\d+)|(1-0|0-1|1\/2-1\/2|\*)(?![A-Za-z0-9])|(\d+)(?:\s*\.)+|([!?]{1,2})|([A-Za-z0-9][A-Za-z0-9_+#=:\-/]*)([!?]{0,2}))/.exec(text.slice(i, i + 200));
+      const m = /^(?:\$(\d+)|(1-0|0-1|1\/2-1\/2|\*)(?![A-Za-z0-9])|(\d+)(?:(?:\s*\.)+|(?![A-Za-z0-9_+#=:\-/]))|([!?]{1,2})|([A-Za-z0-9][A-Za-z0-9_+#=:\-/]*)([!?]{0,2}))/.exec(text.slice(i, i + 200));
       if (!m) {
         let end = i + 1;
         while (end < n && !/\s/.test(text[end])) end++;
@@ -158,6 +170,9 @@ function splitGames(tokens) {
         current.tokens.push(t);  // a comment or more after the result belongs to its game
         continue;
       }
+      // Comments before a game's tags, with no game before them (a tool's note at the top
+      // of the file), belong to no game: they are left out.
+      if (current && t.type === 'tag' && current.tokens.every(c => c.type === 'comment')) games.pop();
       current = { tokens: [], ended: false };
       games.push(current);
       inMoves = false;
@@ -188,6 +203,10 @@ function readGame(tokens, number) {
     game.tags.push([tokens[i].text, tokens[i].value]);
     i++;
   }
+  const variant = game.tags.find(([name]) => name.toLowerCase() === 'variant');
+  if (variant && !/^\s*(standard|chess|normal|from position)?\s*$/i.test(variant[1]))
+    throw new PgnError(`game ${number}: it is a game of ${variant[1].trim()} (its Variant tag), which the review cannot read: ` +
+      'it knows the rules of standard chess only', { game: number });
   const fenTag = game.tags.find(([name]) => name.toLowerCase() === 'fen');
   if (fenTag) {
     const checked = checkFen(fenTag[1]);
@@ -260,6 +279,9 @@ function readGame(tokens, number) {
           return;
         case 'tag':
           fail(`a tag [${t.text} "${t.value}"] among the moves, ${where(line)}`);
+          break;
+        case 'unclosed':
+          fail(`a comment "{" ${where(line)} is not closed`);
           break;
         default:
           fail(`cannot read "${t.text}" ${where(line)}`);
