@@ -98,6 +98,26 @@ test('--output is written whole once every game is done; a run that fails leaves
   assert.match(empty.stderr, /standard input: game 1 left out: 1\. no is not a legal move/);
 });
 
+test('a Latin-1 file is read as such; a start the engine reads otherwise is left out; --output is checked before any search', () => {
+  const file = path.join(dir, 'latin1.pgn');
+  writeFileSync(file, Buffer.from('[White "M\xfcller"]\n\n1. e4 e5 *\n\n' +
+    '[SetUp "1"]\n[FEN "rnbqkbnr/pppppppp/8/8/8/P7/PPPPPPPP/RNBQKBNR w KQkq - 0 1"]\n\n1. e4 *\n', 'latin1'));
+  const run = review(['--depth', '4', file]);
+  assert.equal(run.status, 1, run.stderr);
+  assert.match(run.stdout, /^\[White "Müller"\]\n/);
+  assert.equal(R.parsePgn(run.stdout).length, 1);
+  assert.match(run.stderr, /latin1\.pgn: game 2 left out: its start position cannot be reviewed: it has more material than a game can reach, and the engine leaves out 1 piece beyond the material of a game$/m);
+  assert.match(run.stderr, /latin1\.pgn: game 1 \(Müller - \?\)/);
+
+  const log = path.join(dir, 'sent-output.txt');
+  const missing = review(['--depth', '4', '--output', path.join(dir, 'none', 'out.pgn'), '--engine', `tee ${log} | ${NATIVE}`, file]);
+  assert.equal(missing.status, 2);
+  assert.match(missing.stderr, /^marlet-review: cannot write \S*none\/out\.pgn: ENOENT/m);
+  assert.ok(!existsSync(log) || !readFileSync(log, 'utf8').includes('go '), 'the engine searched');
+  rmSync(log, { force: true });
+  rmSync(file);
+});
+
 test('the packed package installs with its dependencies, and its marlet-review reads standard input', () => {
   const home = mkdtempSync(path.join(tmpdir(), 'marlet-review-package-'));
   try {

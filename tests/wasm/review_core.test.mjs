@@ -438,3 +438,23 @@ test('an engine that ends fails the review instead of stalling it', async () => 
   setTimeout(() => engine.kill(), 100);
   await assert.rejects(review, /^Error: the engine ended \(SIGTERM\)$/);
 });
+
+test('with limits, an engine that answers uci and isready but never a search, or never stop, has failed', async () => {
+  const limits = { startMs: 200, readyMs: 200, stopMs: 50, searchMarginMs: 50 };
+  // An engine that answers uci and isready, and nothing else.
+  const mute = () => {
+    const engine = new R.UciEngine(line => {
+      if (line === 'uci') setTimeout(() => engine.receive('uciok'));
+      if (line === 'isready') setTimeout(() => engine.receive('readyok'));
+    }, limits);
+    return engine;
+  };
+  const timed = await mute().start();
+  await assert.rejects(timed.search('position startpos', 'go movetime 20'), /^Error: the engine did not answer go movetime 20 within 0.07 s$/);
+  const deep = await mute().start();
+  const search = deep.search('position startpos', 'go depth 30');
+  deep.stop();
+  await assert.rejects(search, /^Error: the engine did not answer stop within 0.05 s$/);
+  const silent = new R.UciEngine(() => {}, limits);
+  await assert.rejects(silent.start(), /^Error: the engine did not answer uci within 0.2 s$/);
+});

@@ -7,3 +7,4 @@ export * from './classify.mjs';
 export * from './annotate.mjs';
 export * from './uci.mjs';
 export * from './review.mjs';
+export * from './reading.mjs';
