@@ -156,8 +156,9 @@ test("an online site's game keeps its tags, result, comments, variations and NAG
     const game = R.parseGame(text);
     assert.equal(text.match(/\[%eval /g).length, 30, text);
     assert.equal((text.match(/ was best\./g) || []).length, (await state()).review.classed.length);
-    assert.ok(game.moves.every(m => /^\[%eval \S+\]( (Inaccuracy|Mistake|Blunder)\. \S+ was best\.)? \[%clk \d:\d\d:\d\d\]/.test(m.comments[0]) ||
-      /^\[%eval \S+\]( (Inaccuracy|Mistake|Blunder)\. \S+ was best\.)? The Moller Attack/.test(m.comments[0])), text);
+    // A move with its player's mark keeps it: the review's sentence names it.
+    const sentence = '( (Inaccuracy|Mistake|Blunder)( \\(marked \\S+ in the game\\))?\\. \\S+ was best\\.)?';
+    assert.ok(game.moves.every(m => new RegExp(`^\\[%eval \\S+\\]${sentence} (\\[%clk \\d:\\d\\d:\\d\\d\\]|The Moller Attack)`).test(m.comments[0])), text);
     assert.deepEqual(R.clearReview(game), original);
   }
 });
