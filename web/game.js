@@ -124,6 +124,12 @@ for (const field of ['fen', 'pgn']) {
 // read it. Meanwhile the engine does nothing else for the page; a refused text leaves the
 // board and what the engine was doing as they were. Resolves true once it is set up.
 export async function setUpText(field) {
+  // A box emptied shows the board's own game or position again once it is left.
+  if (!edited[field] && field === 'pgn') {
+    message('The PGN box holds the game on the board: there is nothing else to load.', 'notice');
+    render();
+    return false;
+  }
   if ($(field).value.trim() === '') {
     message(`The ${field === 'fen' ? 'FEN' : 'PGN'} box is empty: nothing was set up, and the game on the board stays.`);
     edited[field] = false;

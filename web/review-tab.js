@@ -123,9 +123,10 @@ function values(run) {
 // The verdict on the move that led to a ply, once the review is complete.
 export const entryAt = ply => (current?.entries && ply > 0 ? current.entries[ply - 1] : null);
 
-// The arrow of the better move, on a move the review classed.
+// The arrow of the better move, on the position before a move the review classed: where
+// the move was played, and the better one could have been.
 export function reviewArrows() {
-  const entry = entryAt(state.ply);
+  const entry = entryAt(state.ply + 1);
   return entry?.class && entry.best ? [{ type: ARROW_TYPE.success, move: entry.best.uci }] : [];
 }
 
