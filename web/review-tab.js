@@ -114,9 +114,10 @@ function progressed(run, p) {
 
 // White's expected score after each ply, the start first: what the review has found so far.
 function values(run) {
-  return run.review.positions.map(p => {
+  // (A position's own verdict first: a draw its side to move can claim is the game's alone.)
+  return run.review.positions.map((p, i) => {
     if (p.terminal) return p.terminal === 'checkmate' ? (p.fen.split(' ')[1] === 'w' ? 0 : 1) : 0.5;
-    return cache.get(run.review.cacheKey(p.key))?.whiteExpected ?? null;
+    return run.review.evaluations[i]?.whiteExpected ?? cache.get(run.review.cacheKey(p.key))?.whiteExpected ?? null;
   });
 }
 

@@ -142,9 +142,11 @@ test('real-world PGN: Latin-1 files, a note before the first game, numbers witho
     ['move numbers without periods', '1 e4 e5 2 Nf3 Nc6 10 *', ['1. e4 e5 2. Nf3 Nc6 *']],
     ['a game of standard chess by its Variant tag', '[Variant "Standard"]\n\n1. e4 *', ['1. e4 *']],
     ['another variant is refused by its name', '[Variant "Atomic"]\n\n1. e4 d5 2. exd5 *',
-      ['game 1: it is a game of Atomic (its Variant tag), which the review cannot read: it knows the rules of standard chess only']],
+      ['game 1: it is a game of Atomic (its Variant tag), and only games of standard chess can be read']],
+    ['so is Chess960, whose castling the rules here do not know', '[Variant "Chess960"]\n\n1. e4 *',
+      ['game 1: it is a game of Chess960 (its Variant tag), and only games of standard chess can be read']],
     ['so is a drop game', '[Variant "Crazyhouse"]\n\n1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5 4. P@d4 *',
-      ['game 1: it is a game of Crazyhouse (its Variant tag), which the review cannot read: it knows the rules of standard chess only']],
+      ['game 1: it is a game of Crazyhouse (its Variant tag), and only games of standard chess can be read']],
   ];
   for (const [what, text, expected] of cases) {
     const games = R.parsePgn(text);

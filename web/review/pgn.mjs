@@ -205,8 +205,8 @@ function readGame(tokens, number) {
   }
   const variant = game.tags.find(([name]) => name.toLowerCase() === 'variant');
   if (variant && !/^\s*(standard|chess|normal|from position)?\s*$/i.test(variant[1]))
-    throw new PgnError(`game ${number}: it is a game of ${variant[1].trim()} (its Variant tag), which the review cannot read: ` +
-      'it knows the rules of standard chess only', { game: number });
+    throw new PgnError(`game ${number}: it is a game of ${variant[1].trim()} (its Variant tag), and only games of standard chess ` +
+      'can be read', { game: number });
   const fenTag = game.tags.find(([name]) => name.toLowerCase() === 'fen');
   if (fenTag) {
     const checked = checkFen(fenTag[1]);
