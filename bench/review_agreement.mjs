@@ -11,7 +11,7 @@
 // candidate, whether they are the same text.
 //
 // The procedure of docs/browser.md: games with real mistakes between two strength levels of
-// Stockfish (match.mjs of the workplace's tools, or any referee), then
+// Stockfish (played by a referee such as fastchess or match.mjs), then
 //   marlet-review --engine /usr/games/stockfish --depth 18 --output sf18.pgn games.pgn
 //   marlet-review --output marlet.pgn games.pgn        (five times, for the runs)
 import { readFileSync } from 'node:fs';

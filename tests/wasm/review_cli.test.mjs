@@ -118,6 +118,21 @@ test('a Latin-1 file is read as such; a start the engine reads otherwise is left
   rmSync(file);
 });
 
+test('on a terminal the progress bar is taken off the lines of the games', () => {
+  // script(1) gives the program one terminal for standard output and error alike.
+  const command = `node ${CLI} --depth 6 --engine ${NATIVE} ${THREE}`;
+  const plain = review(['--depth', '6', '--engine', NATIVE, THREE]).stdout.split('\n');
+  const shown = spawnSync('script', ['-qec', command, '/dev/null'], { encoding: 'utf8', timeout: 180000 }).stdout;
+  // A line as it stands on the terminal once the bar is cleared from it.
+  const lines = shown.split('\n').map(l => l.replace(/\r$/, '').replace(/^.*\x1b\[2K/, ''));
+  let at = 0;
+  for (const line of plain) {
+    const found = lines.indexOf(line, at);
+    assert.ok(found >= 0, `the line ${JSON.stringify(line)} is not on the terminal whole:\n${shown}`);
+    at = found + 1;
+  }
+});
+
 test('the packed package installs with its dependencies, and its marlet-review reads standard input', () => {
   const home = mkdtempSync(path.join(tmpdir(), 'marlet-review-package-'));
   try {
