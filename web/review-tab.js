@@ -8,7 +8,7 @@
 // a review of the game again, or of another game through the same positions, searches
 // none of them again.
 import { GameReview, annotateGame, goLine, moveText, evalText, getTag, CLASSES, reviewOptions } from './review/index.mjs';
-import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength, setIfChanged } from './page.js';
+import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength, useThreads, setIfChanged } from './page.js';
 import { edited, setUpText, chessAt, uci, copyPgn, downloadPgn } from './game.js';
 import { EvalGraph } from './review-graph.js';
 import { ARROW_TYPE } from './board.js';
@@ -75,6 +75,7 @@ async function start() {
   render();
   try {
     await useLines(1);
+    await useThreads(true);
     await useStrength(false);
     for (const [name, value] of Object.entries(reviewOptions(engine.offered))) await setIfChanged(name, value);
     for (;;) {

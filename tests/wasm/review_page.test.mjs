@@ -125,6 +125,14 @@ test('a Latin-1 file, an empty file and an emptied box after a review; long name
   await until(() => window.marletPage.state().moves.length === 7);
   assert.match(await page.inputValue('#pgn'), /\[White "Maximilian .* Müller"\]/);
   await review(4);
+  // The review searched on one thread, whatever the page's Threads; an analysis takes them back.
+  assert.equal((await state()).options.Threads, '1');
+  await page.click('#tab-analyse');
+  await page.click('#first');
+  await page.click('#analyse-start');
+  await until(n => window.marletPage.state().options.Threads === n, await page.inputValue('#threads'));
+  await page.click('#analyse-stop');
+  await page.click('#tab-review');
   const reviewedText = await page.inputValue('#pgn');
   for (const [what, act, said] of [
     ['an empty file', () => page.setInputFiles('#pgn-file', { name: 'empty.pgn', mimeType: 'application/x-chess-pgn', buffer: Buffer.alloc(0) }),
