@@ -185,6 +185,8 @@ async function main() {
   let games = inputs.filter(g => g.game);
   if (!games.length) process.exit(failed ? 1 : 0);
 
+  if (args.options.Threads > 1)
+    process.stderr.write(`marlet-review: with ${args.options.Threads} threads the searches, and so now and then a mark, differ from run to run; one thread gives the same review every time\n`);
   const { engine, end } = startEngine(args.engineCommand);
   try {
     await engine.start(args.options);

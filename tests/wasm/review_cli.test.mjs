@@ -108,6 +108,9 @@ test('a Latin-1 file is read as such; a start the engine reads otherwise is left
   assert.equal(R.parsePgn(run.stdout).length, 1);
   assert.match(run.stderr, /latin1\.pgn: game 2 left out: its start position cannot be reviewed: it has more material than a game can reach, and the engine leaves out 1 piece beyond the material of a game$/m);
   assert.match(run.stderr, /latin1\.pgn: game 1 \(Müller - \?\)/);
+  // More threads than one: said to give up the same review every time.
+  const threads = review(['--depth', '2', '--threads', '2', '--engine', NATIVE, file]);
+  assert.match(threads.stderr, /^marlet-review: with 2 threads the searches, and so now and then a mark, differ from run to run; one thread gives the same review every time$/m);
 
   const log = path.join(dir, 'sent-output.txt');
   const missing = review(['--depth', '4', '--output', path.join(dir, 'none', 'out.pgn'), '--engine', `tee ${log} | ${NATIVE}`, file]);
