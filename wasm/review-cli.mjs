@@ -158,7 +158,9 @@ function outputTemp(output) {
 async function checkStarts(games, engine) {
   const kept = [];
   for (const g of games) {
-    const read = g.game.startFen === START_FEN ? { fen: START_FEN } : await engineReading(engine, g.game.startFen);
+    // (A Chess960 start is read by the rules of chess.js and the castling rights kept beside
+    // it; the engine's legal moves name castling otherwise.)
+    const read = g.game.startFen === START_FEN || g.game.chess960 ? { fen: g.game.startFen } : await engineReading(engine, g.game.startFen);
     if (read.error) {
       process.stderr.write(`marlet-review: ${g.name}: game ${g.number} left out: ${read.error.replace('This FEN cannot be set up', 'its start position cannot be reviewed').replace(/\.$/, '')}\n`);
     } else if (read.fen !== g.game.startFen) {

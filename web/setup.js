@@ -66,6 +66,7 @@ export async function readGame(engine, text) {
   if (!games.length) return { error: 'This text is no game in PGN: it holds no moves and no tags.' };
   if (games[0].error) return { error: unreadable(text, games[0].error) };
   const game = games[0].game;
+  if (game.chess960) return { error: 'This PGN is a game of Chess960, which the page cannot show: marlet-review reviews it.' };
   const checked = checkFen(game.startFen);
   const start = checked.error ? checked : await engineReading(engine, checked.fen);
   if (start.error) return { error: start.error.replace('This FEN', "The PGN's start position") };

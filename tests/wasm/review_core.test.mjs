@@ -142,16 +142,45 @@ test('real-world PGN: Latin-1 files, a note before the first game, numbers witho
     ['move numbers without periods', '1 e4 e5 2 Nf3 Nc6 10 *', ['1. e4 e5 2. Nf3 Nc6 *']],
     ['a game of standard chess by its Variant tag', '[Variant "Standard"]\n\n1. e4 *', ['1. e4 *']],
     ['another variant is refused by its name', '[Variant "Atomic"]\n\n1. e4 d5 2. exd5 *',
-      ['game 1: it is a game of Atomic (its Variant tag), and only games of standard chess can be read']],
-    ['so is Chess960, whose castling the rules here do not know', '[Variant "Chess960"]\n\n1. e4 *',
-      ['game 1: it is a game of Chess960 (its Variant tag), and only games of standard chess can be read']],
+      ['game 1: it is a game of Atomic (its Variant tag), and only games of standard chess and Chess960 can be read']],
+    ['Chess960 castling, blocked at first', `${C960}1. O-O-O *`, ['game 1: 1. O-O-O is not a legal move in its position']],
+    ['Chess960 castling into check, and the same castling where it is legal',
+      '[Variant "Chess960"]\n[FEN "4k3/8/8/2b5/8/8/8/4KR2 w F - 0 1"]\n\n1. O-O *\n\n[Variant "Chess960"]\n[FEN "4k3/8/8/8/8/8/8/b3KR2 w F - 0 1"]\n\n1. O-O *',
+      ['game 1: 1. O-O is not a legal move in its position', '1. O-O *']],
     ['so is a drop game', '[Variant "Crazyhouse"]\n\n1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5 4. P@d4 *',
-      ['game 1: it is a game of Crazyhouse (its Variant tag), and only games of standard chess can be read']],
+      ['game 1: it is a game of Crazyhouse (its Variant tag), and only games of standard chess and Chess960 can be read']],
   ];
   for (const [what, text, expected] of cases) {
     const games = R.parsePgn(text);
     assert.deepEqual(games.map(e => e.error ? e.error.message : R.writeGame({ ...e.game, tags: [] }).trim()), expected, what);
     assert.deepEqual(games.map(e => e.number), expected.map((_, k) => k + 1), what);
+  }
+});
+
+const C960 = '[Variant "Chess960"]\n[SetUp "1"]\n[FEN "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1"]\n\n';
+const CASTLED = `${C960}1. d4 d5 2. Nd3 Nd6 3. e4 e5 4. Be2 Be7 5. O-O-O (5. O-O) 5... O-O 6. Rgf1 *`;
+
+test('a Chess960 game: castling by its rooks, the positions sent with their rights, the engine in Chess960 mode', async () => {
+  const game = R.parseGame(CASTLED);
+  assert.equal(R.writeGame(game).split('\n\n')[1], '1. d4 d5 2. Nd3 Nd6 3. e4 e5 4. Be2 Be7 5. O-O-O (5. O-O) 5... O-O 6. Rgf1 *\n');
+  // Castling as the engine writes it, the king taking its rook; the rights the moves leave.
+  assert.deepEqual(game.moves.slice(8).map(m => [m.san, m.from + m.to, m.rights]), [['O-O-O', 'f1e1', 'ge'], ['O-O', 'f8g8', ''], ['Rgf1', 'g1f1', '']]);
+  assert.equal(game.moves[8].variations[0].moves[0].from + game.moves[8].variations[0].moves[0].to, 'f1g1');
+  assert.deepEqual(R.gamePositions(game).map(p => p.command.split(' ')[4]), ['GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'ge', '-', '-']);
+  assert.equal(R.gamePositions(game)[9].command, 'position fen bq2rkrn/ppp1bppp/3n4/3pp3/3PP3/3N4/PPP1BPPP/BQKR2RN b ge - 0 1');
+  const engine = nativeEngine();
+  try {
+    await engine.start();
+    const result = await R.reviewGame(game, engine, { depth: 6 });
+    assert.equal(result.complete, true);
+    assert.ok(engine.sent.includes('setoption name UCI_Chess960 value true'));
+    // The engine's answers are legal moves of the game's positions, castling in its notation.
+    for (const e of result.evaluations.filter(e => e.best)) assert.match(e.best, /^[a-h][1-8][a-h][1-8]$/);
+    // A standard game after it turns the mode off again.
+    await R.reviewGame(R.parseGame('1. e4 *'), engine, { depth: 6 });
+    assert.equal(engine.sent.filter(l => l.startsWith('setoption name UCI_Chess960')).join(), 'setoption name UCI_Chess960 value true,setoption name UCI_Chess960 value false');
+  } finally {
+    await engine.close();
   }
 });
 

@@ -105,6 +105,9 @@ test('text that is no game gets a clear message, and no review starts', async ()
     ['Hello, I lost this one on time', /^This text is no game in PGN, which the page could read: 1\. Hello is not a legal move in its position\.$/],
     ['[Event "x"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Bxf7 *', /^This PGN cannot be read: 4\. Bxf7 is not a legal move in its position\.$/],
     ['[Event "x"]\n[SetUp "1"]\n[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n1. e4 *', /^This PGN cannot be read: its FEN .* is no position that can be played from: missing white king\.$/],
+    ['[Variant "Chess960"]\n[SetUp "1"]\n[FEN "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1"]\n\n1. d4 *',
+      /^This PGN is a game of Chess960, which the page cannot show: marlet-review reviews it\.$/],
+    ['[Variant "Atomic"]\n\n1. e4 *', /^This PGN cannot be read: it is a game of Atomic \(its Variant tag\), and only games of standard chess and Chess960 can be read\.$/],
   ]) {
     await page.fill('#pgn', text);
     await page.click('#review-start');

@@ -8,3 +8,4 @@ export * from './annotate.mjs';
 export * from './uci.mjs';
 export * from './review.mjs';
 export * from './reading.mjs';
+export * from './chess960.mjs';

@@ -21,6 +21,7 @@
 // stands worse takes the draw.
 import { Chess } from 'chess.js';
 import { positionKey } from './pgn.mjs';
+import { engineFen, rightsAfter } from './chess960.mjs';
 import { expectedScore } from './evaluation.mjs';
 import { THRESHOLDS, classifyMoves, summarize } from './classify.mjs';
 
@@ -47,13 +48,13 @@ function terminalOf(chess, occurrence) {
 }
 
 // A draw the side to move can claim with its next move: { reason, uci } for the first move
-// that reaches a third occurrence (`seen`: occurrences so far by key) or the hundredth move
-// of the fifty-move rule without mating, or null.
-function drawClaim(chess, seen) {
+// that reaches a third occurrence (`seen`: occurrences so far by key; `keyAfter` the key of
+// a chess.js move's position) or the hundredth move of the fifty-move rule without mating,
+// or null.
+function drawClaim(chess, seen, keyAfter) {
   for (const m of chess.moves({ verbose: true })) {
-    const key = positionKey(m.after);
     const uci = m.from + m.to + (m.promotion || '');
-    if ((seen.get(key) || 0) >= 2) return { reason: 'threefold repetition', uci };
+    if ((seen.get(keyAfter(m)) || 0) >= 2) return { reason: 'threefold repetition', uci };
     if (Number(m.after.split(' ')[4]) >= 100 && !m.san.endsWith('#')) return { reason: 'fifty-move rule', uci };
   }
   return null;
@@ -61,15 +62,19 @@ function drawClaim(chess, seen) {
 
 // The positions of the main line, the start first: { ply, fen, key, command (the position
 // line that sets it up: its FEN, counters 0 1), terminal (null, or why the game is over
-// there), claim (a draw the side to move can claim, or null) }.
+// there), claim (a draw the side to move can claim, or null) }. A Chess960 game's positions
+// are keyed and sent with their castling rights (its fen is chess.js's, without them).
 export function gamePositions(game) {
   const seen = new Map();
+  const rights = game.chess960 ? [game.startRights, ...game.moves.map(m => m.rights)] : null;
+  const keyOf = (fen, ply) => positionKey(rights ? engineFen(fen, rights[ply]) : fen);
   return [game.startFen, ...game.moves.map(m => m.fen)].map((fen, ply) => {
-    const key = positionKey(fen);
+    const key = keyOf(fen, ply);
     seen.set(key, (seen.get(key) || 0) + 1);
     const chess = new Chess(fen);
     const terminal = terminalOf(chess, seen.get(key));
-    return { ply, fen, key, terminal, claim: terminal ? null : drawClaim(chess, seen), command: `position fen ${key} 0 1` };
+    const keyAfter = m => positionKey(rights ? engineFen(m.after, rightsAfter(rights[ply], m)) : m.after);
+    return { ply, fen, key, terminal, claim: terminal ? null : drawClaim(chess, seen, keyAfter), command: `position fen ${key} 0 1` };
   });
 }
 
@@ -162,6 +167,9 @@ export class GameReview {
 
   async analyse() {
     this.stopped = false;
+    // The engine's castling notation for the game: Chess960's (the king takes its rook) or
+    // the standard one.
+    if (this.engine.useChess960) await this.engine.useChess960(!!this.game.chess960);
     this.progress(0);
     for (const [i, p] of this.positions.entries()) {
       if (this.stopped) break;

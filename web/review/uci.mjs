@@ -164,6 +164,16 @@ export class UciEngine {
     };
   }
 
+  // Chess960 on or off (UCI_Chess960), where it is not so already; an engine that does not
+  // offer it cannot review a Chess960 game.
+  async useChess960(on) {
+    if ((this.chess960 || false) === on) return;
+    if (!this.offered.has('UCI_Chess960')) throw new Error(`the engine${this.name ? ' ' + this.name : ''} offers no UCI_Chess960, which a Chess960 game needs`);
+    this.send(`setoption name UCI_Chess960 value ${on}`);
+    await this.isReady();
+    this.chess960 = on;
+  }
+
   // A new game: the engine's table is cleared.
   newGame() {
     this.send('ucinewgame');
