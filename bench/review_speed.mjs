@@ -1,7 +1,8 @@
 // Time of a game review: bench/review_game.pgn (41 moves, 82 positions to search) reviewed
 // at one depth by the native engine, by the WebAssembly engine under Node, and by the page's
 // Review tab in headless Chromium (the page from its server, a fresh page and engine each
-// run, with 1 thread as the others and with 4), in turns, each engine's start not counted.
+// run, its Threads at 1 and at 4: the review itself searches on one thread either way), in
+// turns, each engine's start not counted.
 // Medians and spreads of the runs, and the engine's search time alone (the sum of the
 // searches, as the driver times them).
 //   node bench/review_speed.mjs [RUNS] [DEPTH]   (after make build, make wasm, npm ci --prefix web)

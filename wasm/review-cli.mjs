@@ -7,15 +7,17 @@
 //   npx marlet-review --engine /usr/games/stockfish --depth 16 --output reviewed.pgn *.pgn
 //
 // A progress bar goes to standard error when it is a terminal. A game that cannot be read
-// is named with the move where it goes wrong, and left out; the others are still reviewed,
-// and the exit status is 1. Status 2: the command line, a file or the engine failed.
+// (or whose start position the engine reads otherwise) is named with the move where it
+// goes wrong, and left out; the others are still reviewed, and the exit status is 1.
+// Status 2: the command line, a file or the engine failed. The engine has the page's time
+// limits for its answers.
 import { createRequire } from 'node:module';
 import { spawn } from 'node:child_process';
 import { readFileSync, writeFileSync, renameSync, rmSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 import path from 'node:path';
 import cliProgress from 'cli-progress';
-import { parsePgn, writeGame, getTag, UciEngine, byLines, GameReview, annotateGame, goLine } from './review/index.mjs';
+import { parsePgn, decodePgn, writeGame, getTag, UciEngine, PAGE_LIMITS, byLines, GameReview, annotateGame, goLine, engineReading, START_FEN } from './review/index.mjs';
 
 const USAGE = `usage: marlet-review [options] [FILE.pgn ...]   (no file, or -: standard input)
   --depth N       search each position to depth N (default 12)
@@ -27,8 +29,6 @@ const USAGE = `usage: marlet-review [options] [FILE.pgn ...]   (no file, or -: s
   --output FILE   write the annotated games to FILE (whole, once all are done) instead of
                   standard output
   --help          this text`;
-
-const START_TIMEOUT_MS = 30000;
 
 function fail(message, status = 2) {
   process.stderr.write(`marlet-review: ${message}\n`);
@@ -79,7 +79,7 @@ function startEngine(command) {
   if (!command) {
     const { startEngine: startWasm } = createRequire(import.meta.url)('./index.js');
     const worker = startWasm();
-    engine = new UciEngine(line => worker.postMessage(line));
+    engine = new UciEngine(line => worker.postMessage(line), PAGE_LIMITS);
     worker.on('message', line => engine.receive(line));
     worker.on('error', error => engine.fail(new Error(`the engine failed: ${error.message}`)));
     const exited = new Promise(resolve => worker.on('exit', code => {
@@ -94,7 +94,7 @@ function startEngine(command) {
     };
   } else {
     const proc = spawn('sh', ['-c', command], { stdio: ['pipe', 'pipe', 'inherit'] });
-    engine = new UciEngine(line => proc.stdin.write(line + '\n'));
+    engine = new UciEngine(line => proc.stdin.write(line + '\n'), PAGE_LIMITS);
     proc.stdout.setEncoding('latin1');
     proc.stdout.on('data', byLines(line => engine.receive(line)));
     proc.stdin.on('error', () => {});
@@ -119,7 +119,8 @@ function readInputs(files) {
   for (const file of files) {
     let text;
     try {
-      text = readFileSync(file === '-' ? 0 : file, 'utf8');
+      // A file that is not valid UTF-8 is read as Latin-1, the PGN standard's own encoding.
+      text = decodePgn(readFileSync(file === '-' ? 0 : file));
     } catch (error) {
       fail(`cannot read ${file}: ${error.message}`);
     }
@@ -140,25 +141,65 @@ function summaryLine(name, number, game, summary) {
   return `${name}: game ${number} (${players}): White ${side(summary.white)}. Black ${side(summary.black)}.`;
 }
 
+// The file that --output is written through (beside it, renamed over it at the end),
+// made at once, so that a folder that cannot take it fails before the first search.
+function outputTemp(output) {
+  const temp = path.join(path.dirname(output), `.${path.basename(output)}.${process.pid}.tmp`);
+  try {
+    writeFileSync(temp, '');
+  } catch (error) {
+    fail(`cannot write ${output}: ${error.message}`);
+  }
+  return temp;
+}
+
+// Games whose start position the engine reads otherwise than chess.js are left out, as the
+// page refuses them.
+async function checkStarts(games, engine) {
+  const kept = [];
+  for (const g of games) {
+    // (A Chess960 start is read by the rules of chess.js and the castling rights kept beside
+    // it; the engine's legal moves name castling otherwise.)
+    const read = g.game.startFen === START_FEN || g.game.chess960 ? { fen: g.game.startFen } : await engineReading(engine, g.game.startFen);
+    if (read.error) {
+      process.stderr.write(`marlet-review: ${g.name}: game ${g.number} left out: ${read.error.replace('This FEN cannot be set up', 'its start position cannot be reviewed').replace(/\.$/, '')}\n`);
+    } else if (read.fen !== g.game.startFen) {
+      process.stderr.write(`marlet-review: ${g.name}: game ${g.number} left out: its start position has an en passant square ${g.game.startFen.split(' ')[3]} that the engine drops\n`);
+    } else {
+      kept.push(g);
+      continue;
+    }
+    g.failed = true;
+  }
+  return kept;
+}
+
 async function main() {
   const args = readArguments();
   const inputs = readInputs(args.files);
+  const temp = args.output ? outputTemp(args.output) : null;
+  process.on('exit', () => { if (temp) rmSync(temp, { force: true }); });
   let failed = 0;
   for (const g of inputs.filter(g => g.error)) {
     failed++;
     process.stderr.write(`marlet-review: ${g.name}: ${g.error.message.replace(/^game (\d+):/, 'game $1 left out:')}\n`);
   }
-  const games = inputs.filter(g => g.game);
+  let games = inputs.filter(g => g.game);
   if (!games.length) process.exit(failed ? 1 : 0);
 
+  if (args.options.Threads > 1)
+    process.stderr.write(`marlet-review: with ${args.options.Threads} threads the searches, and so now and then a mark, differ from run to run; one thread gives the same review every time\n`);
   const { engine, end } = startEngine(args.engineCommand);
-  const timer = setTimeout(() => engine.fail(new Error(`the engine did not answer uci within ${START_TIMEOUT_MS / 1000} s`)), START_TIMEOUT_MS);
   try {
     await engine.start(args.options);
+    games = await checkStarts(games, engine);
   } catch (error) {
     fail(error.message);
-  } finally {
-    clearTimeout(timer);
+  }
+  failed += inputs.filter(g => g.failed).length;
+  if (!games.length) {
+    await end();
+    process.exit(1);
   }
 
   // One cache for all the games: a position of the opening that several games share is
@@ -179,6 +220,9 @@ async function main() {
   bar.start(all.size, 0, { game: 1, games: games.length });
 
   const texts = [], summaries = [];
+  // On a terminal that shows the bar and the games alike, the bar is taken off while a game
+  // is written, and drawn again below it.
+  const sharedTerminal = process.stdout.isTTY && process.stderr.isTTY;
   for (const [k, r] of reviews.entries()) {
     r.onProgress = () => bar.update(cache.size, { game: k + 1 });
     let result;
@@ -191,7 +235,11 @@ async function main() {
     annotateGame(games[k].game, result.moves);
     const text = writeGame(games[k].game);
     if (args.output) texts.push(text);
-    else process.stdout.write((k ? '\n' : '') + text);
+    else if (sharedTerminal) {
+      bar.stop();
+      process.stdout.write((k ? '\n' : '') + text);
+      if (k + 1 < reviews.length) bar.start(all.size, cache.size, { game: k + 2, games: games.length });
+    } else process.stdout.write((k ? '\n' : '') + text);
     summaries.push(summaryLine(games[k].name, games[k].number, games[k].game, result.summary));
   }
   bar.stop();
@@ -200,7 +248,6 @@ async function main() {
   if (args.output) {
     // Written whole: to a file beside it, then renamed over it, so that an interrupted run
     // leaves no half file.
-    const temp = path.join(path.dirname(args.output), `.${path.basename(args.output)}.${process.pid}.tmp`);
     try {
       writeFileSync(temp, texts.join('\n'));
       renameSync(temp, args.output);

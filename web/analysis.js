@@ -1,6 +1,6 @@
 // Analyse: an infinite search of the board's position with 1 to 5 lines, shown as whole
 // sets of lines of one depth, the best move as an arrow.
-import { $, state, engine, render, message, offText, dropSearch, useLines, useStrength } from './page.js';
+import { $, state, engine, render, message, offText, dropSearch, useLines, useStrength, useThreads } from './page.js';
 import { chessAt, positionCommand, gameOver } from './game.js';
 import { scoreText, lineText, count } from './text.js';
 import { ARROW_TYPE, drawArrows } from './board.js';
@@ -21,6 +21,7 @@ export async function analyse() {
   state.analysing = true;
   render();
   await useLines($('multipv').value);
+  await useThreads(false);
   await useStrength(false);
   if (state.search !== token) return;
   // The engine shows the lines of a depth as each is found, best first; the table shows

@@ -4,7 +4,7 @@
 // game, a set-up FEN) gets the page's tags when it is written. Also the PGN and FEN fields,
 // and a PGN file chosen or dropped on the page.
 import { Chess } from 'chess.js';
-import { newGame, appendMove, writeGame, getTag, setTag } from './review/pgn.mjs';
+import { newGame, appendMove, writeGame, getTag, setTag, decodePgn } from './review/pgn.mjs';
 import { START, readFen, readGame } from './setup.js';
 import { $, state, engine, hooks, render, message, dropSearch } from './page.js';
 
@@ -124,6 +124,18 @@ for (const field of ['fen', 'pgn']) {
 // read it. Meanwhile the engine does nothing else for the page; a refused text leaves the
 // board and what the engine was doing as they were. Resolves true once it is set up.
 export async function setUpText(field) {
+  // A box emptied shows the board's own game or position again once it is left.
+  if (!edited[field] && field === 'pgn') {
+    message('The PGN box holds the game on the board: there is nothing else to load.', 'notice');
+    render();
+    return false;
+  }
+  if ($(field).value.trim() === '') {
+    message(`The ${field === 'fen' ? 'FEN' : 'PGN'} box is empty: nothing was set up, and the game on the board stays.`);
+    edited[field] = false;
+    render();
+    return false;
+  }
   const was = state.analysing;
   dropSearch();
   state.reading = true;
@@ -168,8 +180,14 @@ export function downloadPgn() {
 // A PGN file, chosen or dropped anywhere on the page, goes into the PGN box and is loaded.
 async function openFile(file) {
   if (!file || state.reading) return;
-  $('pgn').value = await file.text();
-  edited.pgn = $('pgn').value.trim() !== '';
+  // A file that is not valid UTF-8 is read as Latin-1, the PGN standard's own encoding.
+  const text = decodePgn(new Uint8Array(await file.arrayBuffer()));
+  if (text.trim() === '') {
+    message(`The file ${file.name} is empty: nothing was loaded, and the game on the board stays.`);
+    return;
+  }
+  $('pgn').value = text;
+  edited.pgn = true;
   await setUpText('pgn');
 }
 

@@ -102,6 +102,11 @@ export async function setIfChanged(name, value) {
 // number in an analysis.
 export const useLines = k => setIfChanged('MultiPV', k);
 
+// The threads the engine searches with: those chosen for a game and an analysis; one for a
+// review, whose marks are then the same in every run (more threads meet in the table in
+// the order they reach it, and gain little at a review's depths).
+export const useThreads = forReview => setIfChanged('Threads', forReview ? 1 : $('threads').value);
+
 // The strength chosen for a game, where the engine offers strength levels; an analysis and
 // a review are always at full strength.
 export async function useStrength(inGame) {

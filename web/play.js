@@ -1,6 +1,6 @@
 // Play: a game against the engine, at the chosen time a move or depth, and at a strength
 // level where the engine offers them; New game and Take back.
-import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength } from './page.js';
+import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength, useThreads } from './page.js';
 import { chessAt, positionCommand, gameOver, addMove, keepMoves, pageGame } from './game.js';
 import { scoreText, lineText } from './text.js';
 
@@ -21,6 +21,7 @@ async function engineMove() {
   state.thinking = true;
   render();
   await useLines(1);
+  await useThreads(false);
   await useStrength(true);
   if (state.search !== token) return;
   const ply = state.game.moves.length;

@@ -5,7 +5,8 @@
 // under the pointer.
 import uPlot from 'uplot';
 
-export const CLASS_COLOURS = { inaccuracy: '#d9a400', mistake: '#ec7a12', blunder: '#d8342a' };
+// Three hues that stay apart, also for eyes that tell red from green badly: sky blue, amber, red.
+export const CLASS_COLOURS = { inaccuracy: '#3d9bd6', mistake: '#e69f00', blunder: '#d8342a' };
 const HEIGHT = 190;
 const INK = '#5f6b76';
 

@@ -7,8 +7,8 @@
 // Every verdict stays in one cache for the page, by limit and position: a resumed review,
 // a review of the game again, or of another game through the same positions, searches
 // none of them again.
-import { GameReview, annotateGame, goLine, moveText, evalText, getTag, CLASSES } from './review/index.mjs';
-import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength, setIfChanged } from './page.js';
+import { GameReview, annotateGame, goLine, moveText, evalText, getTag, CLASSES, reviewOptions } from './review/index.mjs';
+import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength, useThreads, setIfChanged } from './page.js';
 import { edited, setUpText, chessAt, uci, copyPgn, downloadPgn } from './game.js';
 import { EvalGraph } from './review-graph.js';
 import { ARROW_TYPE } from './board.js';
@@ -75,8 +75,9 @@ async function start() {
   render();
   try {
     await useLines(1);
+    await useThreads(true);
     await useStrength(false);
-    if (engine.offered.has('UCI_ShowWDL')) await setIfChanged('UCI_ShowWDL', true);
+    for (const [name, value] of Object.entries(reviewOptions(engine.offered))) await setIfChanged(name, value);
     for (;;) {
       if (run.stopping || current !== run) break;
       reviewEngine.dropped = false;
@@ -114,18 +115,20 @@ function progressed(run, p) {
 
 // White's expected score after each ply, the start first: what the review has found so far.
 function values(run) {
-  return run.review.positions.map(p => {
+  // (A position's own verdict first: a draw its side to move can claim is the game's alone.)
+  return run.review.positions.map((p, i) => {
     if (p.terminal) return p.terminal === 'checkmate' ? (p.fen.split(' ')[1] === 'w' ? 0 : 1) : 0.5;
-    return cache.get(run.review.cacheKey(p.key))?.whiteExpected ?? null;
+    return run.review.evaluations[i]?.whiteExpected ?? cache.get(run.review.cacheKey(p.key))?.whiteExpected ?? null;
   });
 }
 
 // The verdict on the move that led to a ply, once the review is complete.
 export const entryAt = ply => (current?.entries && ply > 0 ? current.entries[ply - 1] : null);
 
-// The arrow of the better move, on a move the review classed.
+// The arrow of the better move, on the position before a move the review classed: where
+// the move was played, and the better one could have been.
 export function reviewArrows() {
-  const entry = entryAt(state.ply);
+  const entry = entryAt(state.ply + 1);
   return entry?.class && entry.best ? [{ type: ARROW_TYPE.success, move: entry.best.uci }] : [];
 }
 

@@ -6,10 +6,10 @@
 // engine's reason where it gives one.
 import { Chess } from 'chess.js';
 import { checkFen as readFenText, parsePgn, moveText } from './review/pgn.mjs';
+import { engineReading, droppedNote } from './review/reading.mjs';
 
 export const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
-const uci = m => m.from + m.to + (m.promotion || '');
 
 // A FEN that chess.js takes as legal, whose side not to move is not in check, as chess.js
 // writes it (an en passant square only where a pawn can take there), with castling rights
@@ -19,40 +19,6 @@ export function checkFen(text) {
   const checked = readFenText(text);
   if (checked.error) return { error: `This FEN cannot be set up: ${checked.error}.` };
   return { fen: new Chess(checked.fen).fen() };
-}
-
-const boardText = chess => chess.board().flat().map(p => !p ? '.' : p.color === 'w' ? p.type.toUpperCase() : p.type).join('');
-const sameMoves = (a, b) => a.length === b.length && [...a].sort().join() === [...b].sort().join();
-
-// Why the engine drops an en passant square.
-const droppedNote = square => `Set up without the en passant square ${square}, as the engine sets it up: no pawn can just have moved over it.`;
-
-// What the engine sets up from a FEN that checkFen passed: { fen } (the FEN, or the FEN
-// without the en passant square the engine drops, named in dropped), or { error }.
-// Without an engine (none, or left off), chess.js's reading stands.
-export async function engineReading(engine, fen) {
-  const read = await engine.readPosition(`position fen ${fen}`);
-  if (!read && engine.status === 'starting') return { error: 'This FEN cannot be set up now: the engine failed while it read it. Try again once it has started.' };
-  if (!read) return { fen };
-  const chess = new Chess(fen);
-  for (const note of read.notes) {
-    const m = note.match(/^(\d+) pieces? beyond the material of a game not placed$/);
-    if (m) {
-      const n = Number(m[1]);
-      return { error: `This FEN cannot be set up: it has more material than a game can reach, and the engine leaves out ${n === 1 ? '1 piece' : n + ' pieces'} beyond the material of a game.` };
-    }
-  }
-  if (read.board !== boardText(chess)) return { error: 'This FEN cannot be set up: the engine reads another board from it.' };
-  if (sameMoves(read.moves, chess.moves({ verbose: true }).map(uci))) return { fen };
-  const f = fen.split(' ');
-  if (f[3] !== '-') {
-    const square = f[3];
-    f[3] = '-';
-    const without = new Chess(f.join(' '));
-    if (sameMoves(read.moves, without.moves({ verbose: true }).map(uci)))
-      return { fen: without.fen(), dropped: square };
-  }
-  return { error: `This FEN cannot be set up: the engine finds other legal moves in it (${[...read.moves].sort().join(' ') || 'none'}).` };
 }
 
 // The position of a FEN's text: { fen, note } or { error }.
@@ -100,6 +66,7 @@ export async function readGame(engine, text) {
   if (!games.length) return { error: 'This text is no game in PGN: it holds no moves and no tags.' };
   if (games[0].error) return { error: unreadable(text, games[0].error) };
   const game = games[0].game;
+  if (game.chess960) return { error: 'This PGN is a game of Chess960, which the page cannot show: marlet-review reviews it.' };
   const checked = checkFen(game.startFen);
   const start = checked.error ? checked : await engineReading(engine, checked.fen);
   if (start.error) return { error: start.error.replace('This FEN', "The PGN's start position") };

@@ -7,6 +7,7 @@
 #include "board/key_random.h"
 
 z_keys_t shared_z_keys;
+unsigned key_seed_option = 0;
 
 namespace {
 
@@ -64,7 +65,7 @@ void refresh_castling_keys(const int rook_sq[4]) {
 }
 
 void reset_hash_key(search_data_t *sd) {
-    reset_hash_key_seeded(sd, static_cast<unsigned>(std::time(nullptr)));
+    reset_hash_key_seeded(sd, key_seed_option ? key_seed_option : static_cast<unsigned>(std::time(nullptr)));
 }
 
 void reset_hash_key_seeded(search_data_t *sd, unsigned seed) {

@@ -23,7 +23,12 @@ uint64_t position_hash_key(const position_t &pos);
 // Pawn key of a position: its pawns and kings.
 uint64_t position_phash_key(const position_t &pos);
 
-// Draws a new key table, seeded with the time in seconds, and gives the record's current
+// The Key Seed option: 0 (the default) draws every key table from the time in seconds; any
+// other value draws each one from that seed, so that the same commands search the same way
+// in every session (a game review uses it). Set and read on the command loop's thread only.
+extern unsigned key_seed_option;
+
+// Draws a new key table, seeded with the time in seconds (or the Key Seed), and gives the record's current
 // position keys computed from the new table; the key history shrinks to that one key.
 // Keys and transposition table go together: whoever renews the keys clears the table.
 void reset_hash_key(search_data_t *sd);

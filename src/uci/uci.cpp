@@ -11,6 +11,7 @@
 #include "board/fen.h"
 #include "board/print.h"
 #include "board/table_fill.h"
+#include "board/zobrist.h"
 #include "cluster/cluster.h"
 #include "eval/eval.h"
 #include "eval/nnue.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr int DEFAULT_HASH_MB = 128;
 constexpr int MAX_MOVE_OVERHEAD = 5000;
+constexpr int MAX_KEY_SEED = 2147483647;
 
 void cmd_uci() {
     print("id name %s %s\n", ENGINE_NAME, BUILD_TAG);
@@ -56,6 +58,7 @@ void cmd_uci() {
     print("option name Use NNUE type check default false\n");
     print("option name EvalFile type string default %s\n", marlet_embedded_net_name);
     print("option name Debug Log File type string default <empty>\n");
+    print("option name Key Seed type spin default 0 min 0 max %d\n", MAX_KEY_SEED);
     print("uciok\n");
 }
 
@@ -213,6 +216,10 @@ int uci_command(const char *line) {
         // string, closes the log as an empty value does.
         _cmd_cmp(&c, "value");
         set_debug_log_file(c);
+    } else if (_cmd_cmp(&c, "setoption name Key Seed value")) {
+        // Taken by the next renewal of the keys ("ucinewgame", a Hash setting); a value that
+        // is no number counts as 0, the clock.
+        key_seed_option = static_cast<unsigned>(std::clamp(read_int(c), 0, MAX_KEY_SEED));
     } else if (_cmd_cmp(&c, "setoption name Clear Hash")) {
         // The table as a new game leaves it, while the keys and the position stay.
         clear_hash_table();

@@ -55,6 +55,7 @@ const std::string UCI_REPLY = with_build_tag(
     "option name Use NNUE type check default false\n"
     "option name EvalFile type string default " + std::string(marlet_embedded_net_name) + "\n"
     "option name Debug Log File type string default <empty>\n"
+    "option name Key Seed type spin default 0 min 0 max 2147483647\n"
     "uciok\n");
 
 TEST(CommandLoop, StartupPrintsThreeLinesBeforeReadingInput) {

@@ -98,6 +98,44 @@ test('--output is written whole once every game is done; a run that fails leaves
   assert.match(empty.stderr, /standard input: game 1 left out: 1\. no is not a legal move/);
 });
 
+test('a Latin-1 file is read as such; a start the engine reads otherwise is left out; --output is checked before any search', () => {
+  const file = path.join(dir, 'latin1.pgn');
+  writeFileSync(file, Buffer.from('[White "M\xfcller"]\n\n1. e4 e5 *\n\n' +
+    '[SetUp "1"]\n[FEN "rnbqkbnr/pppppppp/8/8/8/P7/PPPPPPPP/RNBQKBNR w KQkq - 0 1"]\n\n1. e4 *\n', 'latin1'));
+  const run = review(['--depth', '4', file]);
+  assert.equal(run.status, 1, run.stderr);
+  assert.match(run.stdout, /^\[White "Müller"\]\n/);
+  assert.equal(R.parsePgn(run.stdout).length, 1);
+  assert.match(run.stderr, /latin1\.pgn: game 2 left out: its start position cannot be reviewed: it has more material than a game can reach, and the engine leaves out 1 piece beyond the material of a game$/m);
+  assert.match(run.stderr, /latin1\.pgn: game 1 \(Müller - \?\)/);
+  // More threads than one: said to give up the same review every time.
+  const threads = review(['--depth', '2', '--threads', '2', '--engine', NATIVE, file]);
+  assert.match(threads.stderr, /^marlet-review: with 2 threads the searches, and so now and then a mark, differ from run to run; one thread gives the same review every time$/m);
+
+  const log = path.join(dir, 'sent-output.txt');
+  const missing = review(['--depth', '4', '--output', path.join(dir, 'none', 'out.pgn'), '--engine', `tee ${log} | ${NATIVE}`, file]);
+  assert.equal(missing.status, 2);
+  assert.match(missing.stderr, /^marlet-review: cannot write \S*none\/out\.pgn: ENOENT/m);
+  assert.ok(!existsSync(log) || !readFileSync(log, 'utf8').includes('go '), 'the engine searched');
+  rmSync(log, { force: true });
+  rmSync(file);
+});
+
+test('on a terminal the progress bar is taken off the lines of the games', () => {
+  // script(1) gives the program one terminal for standard output and error alike.
+  const command = `node ${CLI} --depth 6 --engine ${NATIVE} ${THREE}`;
+  const plain = review(['--depth', '6', '--engine', NATIVE, THREE]).stdout.split('\n');
+  const shown = spawnSync('script', ['-qec', command, '/dev/null'], { encoding: 'utf8', timeout: 180000 }).stdout;
+  // A line as it stands on the terminal once the bar is cleared from it.
+  const lines = shown.split('\n').map(l => l.replace(/\r$/, '').replace(/^.*\x1b\[2K/, ''));
+  let at = 0;
+  for (const line of plain) {
+    const found = lines.indexOf(line, at);
+    assert.ok(found >= 0, `the line ${JSON.stringify(line)} is not on the terminal whole:\n${shown}`);
+    at = found + 1;
+  }
+});
+
 test('the packed package installs with its dependencies, and its marlet-review reads standard input', () => {
   const home = mkdtempSync(path.join(tmpdir(), 'marlet-review-package-'));
   try {

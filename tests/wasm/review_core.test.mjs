@@ -111,7 +111,7 @@ test('a game that cannot be read is named with its number and move, and the game
     ['[SetUp "1"]\n[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n1. e4 *', 'game 2: its FEN "8/8/8/8/8/8/8/8 w - - 0 1" is no position that can be played from: missing white king', null],
     ['[FEN "R3k3/8/8/8/8/8/8/4K3 w - - 0 1"]\n\n1. Ra7 *', 'game 2: its FEN "R3k3/8/8/8/8/8/8/4K3 w - - 0 1" is no position that can be played from: the side not to move is in check', null],
     ['1. e4 e5 2. Nf3 @@ 2... Nc6 *', 'game 2: cannot read "@@" after 2. Nf3', null],
-    ['1. e4 e5 2. Nf3 {never closed 2... Nc6 *', 'game 2: cannot read "a comment "{" that is not closed" after 2. Nf3', null],
+    ['1. e4 e5 2. Nf3 {never closed 2... Nc6 *', 'game 2: a comment "{" after 2. Nf3 is not closed', null],
     ['1. e4 (1. d4 d5 *', 'game 2: the variation after 1... d5 is not closed before the result *', null],
     ['$1 1. e4 *', 'game 2: a move annotation "$1" before its first move, where no move is', null],
     ['1. f3 e5 2. g4 Qh4# 3. a3 *', 'game 2: 3. a3 comes after the end of the game (checkmate)', '3. a3'],
@@ -131,16 +131,94 @@ test('a game that cannot be read is named with its number and move, and the game
   assert.throws(() => R.parseGame(''), /there is no game in this text/);
 });
 
+test('real-world PGN: Latin-1 files, a note before the first game, numbers without periods, variants', () => {
+  const latin1 = Uint8Array.from([...'[White "M\xfcller"]\n\n1. e4 *'].map(c => c.charCodeAt(0)));
+  assert.equal(R.getTag(R.parseGame(R.decodePgn(latin1)), 'White'), 'M\u00fcller');
+  assert.equal(R.getTag(R.parseGame(R.decodePgn(new TextEncoder().encode('\ufeff[White "M\u00fcller"]\n\n1. e4 *'))), 'White'), 'M\u00fcller');
+  // [what it shows, text, what each game gives: its moves written, or its error]
+  const cases = [
+    ['a note before the first game belongs to no game', '; exported by SomeTool 1.0\n{and more}\n[Event "a"]\n\n1. e4 *\n\n[Event "b"]\n\n1. d4 *',
+      ['1. e4 *', '1. d4 *']],
+    ['move numbers without periods', '1 e4 e5 2 Nf3 Nc6 10 *', ['1. e4 e5 2. Nf3 Nc6 *']],
+    ['a game of standard chess by its Variant tag', '[Variant "Standard"]\n\n1. e4 *', ['1. e4 *']],
+    ['another variant is refused by its name', '[Variant "Atomic"]\n\n1. e4 d5 2. exd5 *',
+      ['game 1: it is a game of Atomic (its Variant tag), and only games of standard chess and Chess960 can be read']],
+    ['Chess960 castling, blocked at first', `${C960}1. O-O-O *`, ['game 1: 1. O-O-O is not a legal move in its position']],
+    ['Chess960 castling into check, and the same castling where it is legal',
+      '[Variant "Chess960"]\n[FEN "4k3/8/8/2b5/8/8/8/4KR2 w F - 0 1"]\n\n1. O-O *\n\n[Variant "Chess960"]\n[FEN "4k3/8/8/8/8/8/8/b3KR2 w F - 0 1"]\n\n1. O-O *',
+      ['game 1: 1. O-O is not a legal move in its position', '1. O-O *']],
+    ['so is a drop game', '[Variant "Crazyhouse"]\n\n1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5 4. P@d4 *',
+      ['game 1: it is a game of Crazyhouse (its Variant tag), and only games of standard chess and Chess960 can be read']],
+  ];
+  for (const [what, text, expected] of cases) {
+    const games = R.parsePgn(text);
+    assert.deepEqual(games.map(e => e.error ? e.error.message : R.writeGame({ ...e.game, tags: [] }).trim()), expected, what);
+    assert.deepEqual(games.map(e => e.number), expected.map((_, k) => k + 1), what);
+  }
+});
+
+const C960 = '[Variant "Chess960"]\n[SetUp "1"]\n[FEN "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1"]\n\n';
+const CASTLED = `${C960}1. d4 d5 2. Nd3 Nd6 3. e4 e5 4. Be2 Be7 5. O-O-O (5. O-O) 5... O-O 6. Rgf1 *`;
+
+test('a Chess960 game: castling by its rooks, the positions sent with their rights, the engine in Chess960 mode', async () => {
+  const game = R.parseGame(CASTLED);
+  assert.equal(R.writeGame(game).split('\n\n')[1], '1. d4 d5 2. Nd3 Nd6 3. e4 e5 4. Be2 Be7 5. O-O-O (5. O-O) 5... O-O 6. Rgf1 *\n');
+  // Castling as the engine writes it, the king taking its rook; the rights the moves leave.
+  assert.deepEqual(game.moves.slice(8).map(m => [m.san, m.from + m.to, m.rights]), [['O-O-O', 'f1e1', 'ge'], ['O-O', 'f8g8', ''], ['Rgf1', 'g1f1', '']]);
+  assert.equal(game.moves[8].variations[0].moves[0].from + game.moves[8].variations[0].moves[0].to, 'f1g1');
+  assert.deepEqual(R.gamePositions(game).map(p => p.command.split(' ')[4]), ['GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'GEge', 'ge', '-', '-']);
+  assert.equal(R.gamePositions(game)[9].command, 'position fen bq2rkrn/ppp1bppp/3n4/3pp3/3PP3/3N4/PPP1BPPP/BQKR2RN b ge - 0 1');
+  const engine = nativeEngine();
+  try {
+    await engine.start();
+    const result = await R.reviewGame(game, engine, { depth: 6 });
+    assert.equal(result.complete, true);
+    assert.ok(engine.sent.includes('setoption name UCI_Chess960 value true'));
+    // The engine's answers are legal moves of the game's positions, castling in its notation.
+    for (const e of result.evaluations.filter(e => e.best)) assert.match(e.best, /^[a-h][1-8][a-h][1-8]$/);
+    // A standard game after it turns the mode off again.
+    await R.reviewGame(R.parseGame('1. e4 *'), engine, { depth: 6 });
+    assert.equal(engine.sent.filter(l => l.startsWith('setoption name UCI_Chess960')).join(), 'setoption name UCI_Chess960 value true,setoption name UCI_Chess960 value false');
+  } finally {
+    await engine.close();
+  }
+});
+
+test('a site\'s own analysis and a player\'s marks stay; the review adds its own beside them, one comment a move', () => {
+  const text = '[Event "Rated blitz game"]\n[Annotator "lichess.org"]\n\n' +
+    '1. e4 { [%eval 0.17] [%clk 0:03:00] } 1... e5 { [%eval 0.2] } 2. Nf3 { [%eval 0.1] } ' +
+    '2... d6?! { (0.10 → 0.80) Inaccuracy. Nc6 was best. } { [%eval 0.8] } (2... Nc6 3. Bb5) 3. d4?? *';
+  const game = R.parseGame(text);
+  // 2... d6 a mistake and 3. d4 a blunder by the review's verdicts.
+  const entries = R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.5, 0.5, 0.62, 0.3], ['e2e4', 'e7e5', 'g1f3', 'b8c6', 'f1c4', null]));
+  assert.deepEqual(entries.map(e => e.class), [null, null, null, 'mistake', 'blunder']);
+  R.annotateGame(game, entries);
+  const once = R.writeGame(game);
+  assert.equal(once.split('\n\n')[1].replace(/\s+/g, ' ').trim(),
+    '1. e4 {[%eval 0.00] [%clk 0:03:00]} 1... e5 {[%eval 0.00]} 2. Nf3 {[%eval 0.00]} 2... d6?! ' +
+    '{[%eval 0.00] Mistake (marked ?! in the game). Nc6 was best. (0.10 → 0.80) Inaccuracy. Nc6 was best.} ' +
+    '(2... Nc6 3. Bb5) (2... Nc6) 3. d4?? {[%eval 0.00] Blunder (marked ?? in the game). Bc4 was best.} (3. Bc4) *');
+  const chess = new Chess();
+  chess.loadPgn(once);
+  assert.deepEqual(chess.history(), ['e4', 'e5', 'Nf3', 'd6', 'd4']);
+  // Again with other verdicts: the site's sentence, mark and line, and the player's mark, stay.
+  R.annotateGame(game, R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.5, 0.5, 0.5, 0.5], ['e2e4', 'e7e5', 'g1f3', 'd7d6', 'd2d4', null])));
+  assert.equal(R.writeGame(R.clearReview(game)).split('\n\n')[1].replace(/\s+/g, ' ').trim(),
+    '1. e4 {[%clk 0:03:00]} 1... e5 2. Nf3 d6?! {(0.10 → 0.80) Inaccuracy. Nc6 was best.} (2... Nc6 3. Bb5) 3. d4?? *');
+});
+
 test('expected scores, the [%eval] texts and the classes of losses', () => {
   // The model's odds: as the engine's README gives them.
   assert.deepEqual(R.wdlOf(150, 78), [713, 234, 53]);
   assert.deepEqual(R.wdlOf(150, 10), [237, 753, 10]);
   assert.equal(R.materialOf(R.START_FEN), 78);
+  // The verdict is the sites' winning chances of the score, whatever the engine's odds; a
+  // score beyond 10 pawns (a tablebase win) is 10 pawns.
   const expected = [
-    [{ mate: 3 }, null, 1], [{ mate: -2 }, null, 0], [{ mate: 0 }, null, 0],
-    [{ cp: 40 }, [500, 300, 200], 0.65], [{ cp: 150 }, null, (713 + 234 / 2) / 1000],
+    [{ mate: 3 }, 1], [{ mate: -2 }, 0], [{ mate: 0 }, 0], [{ cp: 0 }, 0.5], [{ cp: 100 }, 0.5910],
+    [{ cp: -300 }, 0.2489], [{ cp: 1000 }, 0.9754], [{ cp: 20000 }, 0.9754], [{ cp: -20000 }, 0.0246],
   ];
-  for (const [score, wdl, value] of expected) assert.equal(R.expectedScore(score, wdl, R.START_FEN), value, JSON.stringify(score));
+  for (const [score, value] of expected) assert.equal(R.expectedScore(score).toFixed(4), value.toFixed(4), JSON.stringify(score));
   const texts = [
     [{ turn: 'w', score: { cp: 35 } }, '0.35'], [{ turn: 'b', score: { cp: 35 } }, '-0.35'],
     [{ turn: 'b', score: { cp: 0 } }, '0.00'], [{ turn: 'w', score: { cp: -120 } }, '-1.20'],
@@ -171,10 +249,10 @@ test('losses are the mover\'s, the engine\'s own move loses nothing, and a re-re
   const original = R.writeGame(game);
   // 1. e4 drops White from 0.5 to 0.3 but is the engine's move: no loss; 1... e5 lets
   // White up to 0.85 (a loss of 0.55 for Black), 2. Nf3 gains (no loss), 2... Nc6 loses
-  // 0.12 for Black.
-  const first = R.classifyMoves(game, handEvaluations(game, [0.5, 0.3, 0.85, 0.88, 1], ['e2e4', 'c7c5', 'd2d4', 'g8f6', null]));
+  // 0.07 for Black.
+  const first = R.classifyMoves(game, handEvaluations(game, [0.5, 0.3, 0.85, 0.88, 0.95], ['e2e4', 'c7c5', 'd2d4', 'g8f6', null]));
   assert.deepEqual(first.map(m => [m.loss.toFixed(2), m.class]),
-    [['0.00', null], ['0.55', 'blunder'], ['0.00', null], ['0.12', 'inaccuracy']]);
+    [['0.00', null], ['0.55', 'blunder'], ['0.00', null], ['0.07', 'inaccuracy']]);
   assert.deepEqual(first.map(m => m.best?.san), ['e4', 'c5', 'd4', 'Nf6']);
   assert.deepEqual(R.summarize(first), {
     white: { moves: 2, inaccuracy: 0, mistake: 0, blunder: 0, averageLoss: 0 },
@@ -183,12 +261,12 @@ test('losses are the mover\'s, the engine\'s own move loses nothing, and a re-re
   R.annotateGame(game, first);
   const once = R.writeGame(game);
   assert.equal(once, '[Event "club"]\n\n' +
-    '1. e4 {[%eval 0.00] [%clk 0:05:00] a good start} 1... e5?! $4\n' +
-    '{[%eval 0.00] Blunder. c5 was best. a human\'s doubt} (1... d5 2. exd5) (1... c5\n' +
-    '{the Sicilian}) (1... c5) 2. Nf3 {[%eval 0.00]} 2... Nc6?!\n' +
-    '{[%eval 0.00] Inaccuracy. Nf6 was best.} (2... Nf6) *\n');
+    '1. e4 {[%eval 0.00] [%clk 0:05:00] a good start} 1... e5?!\n' +
+    '{[%eval 0.00] Blunder (marked ?! in the game). c5 was best. a human\'s doubt}\n' +
+    '(1... d5 2. exd5) (1... c5 {the Sicilian}) (1... c5) 2. Nf3 {[%eval 0.00]}\n' +
+    '2... Nc6?! {[%eval 0.00] Inaccuracy. Nf6 was best.} (2... Nf6) *\n');
   // A second review with other verdicts: only the review's own parts change.
-  const second = R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.55, 0.55, 0.55], ['d2d4', 'c7c5', 'g1f3', 'b8c6', null]));
+  const second = R.classifyMoves(game, handEvaluations(game, [0.5, 0.5, 0.53, 0.53, 0.53], ['d2d4', 'c7c5', 'g1f3', 'b8c6', null]));
   R.annotateGame(game, second);
   assert.equal(R.writeGame(game), '[Event "club"]\n\n' +
     '1. e4 {[%eval 0.00] [%clk 0:05:00] a good start} 1... e5?!\n' +
@@ -197,6 +275,44 @@ test('losses are the mover\'s, the engine\'s own move loses nothing, and a re-re
   R.annotateGame(game, first);
   assert.equal(R.writeGame(game), once);
   assert.equal(R.writeGame(R.clearReview(R.parseGame(once))), original);
+});
+
+test('mates allowed and missed go by their own rules, other moves by the winning chances they lose', () => {
+  // One move, 1. e4 (the engine preferred 1. d4), between two verdicts: [White's score
+  // before, Black's score after or how the game ended, the class].
+  const cases = [
+    [{ cp: -150 }, { mate: 2 }, 'blunder'],        // a pawn and a half down, allows mate in two
+    [{ cp: -200 }, { mate: 1 }, 'blunder'],
+    [{ cp: -750 }, { mate: 3 }, 'mistake'],        // lost by far already
+    [{ cp: -1200 }, { mate: 3 }, 'inaccuracy'],
+    [{ mate: 2 }, { mate: 4 }, 'blunder'],         // from mating to mated
+    [{ mate: 2 }, { cp: -300 }, 'blunder'],        // the mate missed, +3 left
+    [{ mate: 2 }, { cp: -800 }, 'mistake'],
+    [{ mate: 2 }, { cp: -1500 }, 'inaccuracy'],
+    [{ mate: 2 }, 'stalemate', 'blunder'],
+    [{ mate: 2 }, { mate: -3 }, null],             // the mate only takes longer
+    [{ mate: 1 }, 'checkmate', null],
+    [{ mate: -3 }, { mate: 2 }, null],             // mated either way
+    [{ cp: 0 }, { cp: 40 }, null],                 // winning chances lost: 0.04 of -1..1
+    [{ cp: 0 }, { cp: 80 }, 'inaccuracy'],         // 0.15
+    [{ cp: 0 }, { cp: 150 }, 'mistake'],           // 0.27
+    [{ cp: 0 }, { cp: 200 }, 'blunder'],           // 0.35
+    [{ cp: 1000 }, { cp: -700 }, null],            // won either way: 0.09
+    [{ cp: 300 }, { cp: -100 }, 'blunder'],        // +3 to +1: 0.32
+  ];
+  const game = R.parseGame('1. e4 *');
+  const [start, after] = R.gamePositions(game);
+  const evaluation = (p, turn, verdict) => typeof verdict === 'string'
+    ? { key: p.key, fen: p.fen, turn, terminal: verdict, score: null, whiteExpected: verdict === 'checkmate' ? 1 : 0.5, best: null, pv: [] }
+    : { key: p.key, fen: p.fen, turn, terminal: null, score: verdict, best: 'e7e5', pv: ['e7e5'],
+        whiteExpected: turn === 'w' ? R.expectedScore(verdict) : 1 - R.expectedScore(verdict) };
+  for (const [before, verdict, cls] of cases) {
+    const e = [{ ...evaluation(start, 'w', before), best: 'd2d4', pv: ['d2d4'] }, evaluation(after, 'b', verdict)];
+    const [move] = R.classifyMoves(game, e);
+    assert.equal(move.class, cls, `${JSON.stringify(before)} then ${JSON.stringify(verdict)}`);
+    // The engine's own move is no fault, whatever it leads to.
+    assert.equal(R.classifyMoves(game, [{ ...e[0], best: 'e2e4' }, e[1]])[0].class, null);
+  }
 });
 
 test('a review with the native engine marks the known blunders with the better move, and searches each distinct position once', async () => {
@@ -211,7 +327,7 @@ test('a review with the native engine marks the known blunders with the better m
     assert.deepEqual(classes(result).filter(c => c.endsWith('blunder')), ['3... Nf6 blunder', '4. Nc3 blunder']);
     const missed = result.moves.find(m => R.moveText(m.move) === '4. Nc3');
     assert.deepEqual(missed.best.line, ['Qxf7#']);
-    assert.equal(missed.loss, 1);
+    assert.ok(missed.loss > 0.9, String(missed.loss));
     assert.notEqual(result.moves.find(m => R.moveText(m.move) === '3... Nf6').best.san, 'Nf6');
     assert.equal(result.summary.white.blunder, 1);
     assert.equal(result.summary.black.blunder, 1);
@@ -238,6 +354,75 @@ test('a review with the native engine marks the known blunders with the better m
     await R.reviewGame(R.parseGame(BLUNDERS), engine, { depth: 8, cache });
     await R.reviewGame(R.parseGame(BLUNDERS), engine, { depth: 8, cache, newGame: false });
     assert.equal(engine.searches(), before + 14);
+  } finally {
+    await engine.close();
+  }
+});
+
+test('one game gives one review: in sessions seconds apart, and alone or after other games', async () => {
+  const game = () => R.parseGame(readFileSync(path.join(ROOT, 'bench/review_game.pgn'), 'utf8'));
+  const annotated = async (engine, options) => {
+    const g = game();
+    R.annotateGame(g, (await R.reviewGame(g, engine, { depth: 10, ...options })).moves);
+    return R.writeGame(g);
+  };
+  const first = nativeEngine();
+  let alone;
+  try {
+    await first.start();
+    alone = await annotated(first);
+    assert.ok(first.sent.includes('setoption name Key Seed value 1'));
+  } finally {
+    await first.close();
+  }
+  // The engine's keys would come from the clock's second; the review fixes them.
+  await new Promise(resolve => setTimeout(resolve, 1100));
+  const second = nativeEngine();
+  try {
+    await second.start();
+    const cache = new Map();
+    await R.reviewGame(R.parseGame(BLUNDERS), second, { depth: 10, cache });
+    await R.reviewGame(R.parseGame(readFileSync(path.join(ROOT, 'tests/data/review/online_game.pgn'), 'utf8')), second, { depth: 10, cache });
+    assert.equal(await annotated(second, { cache }), alone);
+  } finally {
+    await second.close();
+  }
+});
+
+// White mates with Re8# at every turn; the queen's walk repeats the start three times.
+const REPEATED = '[SetUp "1"]\n[FEN "6k1/5ppp/8/8/8/8/5PPP/3QR1K1 w - - 0 1"]\n\n' +
+  '1. Qd2 Kh8 2. Qd1 Kg8 3. Qd2 Kh8 4. Qd1 Kg8 1/2-1/2';
+
+test('repetitions and the fifty-move rule are judged by the rules, never by an earlier occurrence', async () => {
+  // [game, the end of each position, the draw its side to move can claim ('reason move')]
+  const cases = [
+    [REPEATED, [null, null, null, null, null, null, null, null, 'threefold repetition'],
+      [null, null, null, null, null, null, null, 'threefold repetition h8g8', null]],
+    ['[SetUp "1"]\n[FEN "7k/8/8/8/8/8/8/KR6 w - - 98 80"]\n\n80. Rb2 Kg8 81. Rb3 *',
+      [null, null, 'fifty-move rule', 'fifty-move rule'], [null, 'fifty-move rule h8h7', null, null]],
+    ['[SetUp "1"]\n[FEN "7k/8/8/8/8/8/1R6/K5R1 w - - 99 80"]\n\n80. Rh2# *', [null, 'checkmate'], ['fifty-move rule b2b3', null]],
+  ];
+  for (const [text, ends, claims] of cases) {
+    const positions = R.gamePositions(R.parseGame(text));
+    assert.deepEqual(positions.map(p => p.terminal), ends, text);
+    assert.deepEqual(positions.map(p => p.claim && `${p.claim.reason} ${p.claim.uci}`), claims, text);
+    // Each position is sent as it stands, without the moves to it.
+    assert.ok(positions.every(p => p.command === `position fen ${p.key} 0 1`), text);
+  }
+  const engine = nativeEngine();
+  try {
+    await engine.start();
+    const result = await R.reviewGame(R.parseGame(REPEATED), engine, { depth: 8 });
+    // 1. Qd2 gives the mate away (Black makes room for the king), but is still won by far:
+    // an inaccuracy, as is 1... Kh8, which allows mate lost by far. 2. Qd1 keeps a mate (in
+    // four), though the position after it stood once before; 4. Qd1 lets Black take the draw
+    // by 4... Kg8, a blunder, and 4... Kg8 takes it.
+    assert.deepEqual(classes(result), ['1. Qd2 inaccuracy', '1... Kh8 inaccuracy', '3. Qd2 inaccuracy', '3... Kh8 inaccuracy', '4. Qd1 blunder']);
+    assert.equal(result.moves[6].best.san, 'Re8#');
+    assert.equal(result.moves[7].best.san, 'Kg8');
+    assert.deepEqual(result.moves.slice(1).map(m => R.evalText(m.after)), ['#1', '#4', '#1', R.evalText(result.moves[0].after), '#1', '0.00', '0.00']);
+    assert.equal(engine.searches(), 4);
+    assert.ok(engine.sent.filter(l => l.startsWith('position')).every(l => !l.includes(' moves')));
   } finally {
     await engine.close();
   }
@@ -283,4 +468,24 @@ test('an engine that ends fails the review instead of stalling it', async () => 
   const review = R.reviewGame(R.parseGame(BLUNDERS), engine, { movetime: 20000 });
   setTimeout(() => engine.kill(), 100);
   await assert.rejects(review, /^Error: the engine ended \(SIGTERM\)$/);
+});
+
+test('with limits, an engine that answers uci and isready but never a search, or never stop, has failed', async () => {
+  const limits = { startMs: 200, readyMs: 200, stopMs: 50, searchMarginMs: 50 };
+  // An engine that answers uci and isready, and nothing else.
+  const mute = () => {
+    const engine = new R.UciEngine(line => {
+      if (line === 'uci') setTimeout(() => engine.receive('uciok'));
+      if (line === 'isready') setTimeout(() => engine.receive('readyok'));
+    }, limits);
+    return engine;
+  };
+  const timed = await mute().start();
+  await assert.rejects(timed.search('position startpos', 'go movetime 20'), /^Error: the engine did not answer go movetime 20 within 0.07 s$/);
+  const deep = await mute().start();
+  const search = deep.search('position startpos', 'go depth 30');
+  deep.stop();
+  await assert.rejects(search, /^Error: the engine did not answer stop within 0.05 s$/);
+  const silent = new R.UciEngine(() => {}, limits);
+  await assert.rejects(silent.start(), /^Error: the engine did not answer uci within 0.2 s$/);
 });

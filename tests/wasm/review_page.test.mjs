@@ -3,8 +3,9 @@
 // the move list with the better move, an [%eval] on every move of the downloaded PGN, a
 // click on the graph going to the move, a re-review searching nothing), text that is no
 // game, an online site's game kept whole through Play, Analyse, two reviews and Copy PGN
-// (loaded from a file chosen and from one dropped), and a review of a whole game stopped
-// and resumed.
+// (loaded from a file chosen and from one dropped), a Latin-1 file, an empty file and an
+// emptied box after a review, long names in a narrow window, and a review of a whole game
+// stopped and resumed.
 // The screenshot goes to build/wasm-test/ (docs/ with MARLET_DOCS_SHOTS=1).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -65,14 +66,17 @@ test('a game with known blunders reviewed in the page: the graph, the marks, the
   assert.equal(s.review.summary.black.blunder, 1);
 
   // The graph is drawn: a blunder's dot in its colour where the position after it stands;
-  // a click there goes to the move, which shows its better line and arrow.
+  // a click there goes to the move, which shows its better line; the better move's arrow
+  // stands on the position before it, where it could have been played.
   const [r, g, b] = await page.evaluate(() => window.marletPage.graphColour(7));
   assert.ok(r > 150 && g < 110 && b < 110, `the dot of 4. Nc3?? is ${[r, g, b]}`);
   const at = await page.evaluate(() => window.marletPage.graphPoint(7));
   await page.mouse.click(at.x, (at.top + at.bottom) / 2);
   await until(() => window.marletPage.state().ply === 7);
   assert.match(oneLine(await page.textContent('#review-move')), /^4\. Nc3\?\?Blunder.*Better: 4\. Qxf7#$/);
-  assert.equal(await page.locator('#board .arrow-success').count(), 1);
+  await page.click('#back');
+  await until(() => window.marletPage.state().ply === 6);
+  assert.deepEqual(await page.locator('#board .arrow-success').evaluateAll(a => a.map(e => e.dataset.arrow)), ['h5f7']);
 
   // The annotated game, downloaded: the game's tags, an [%eval] on every move, the
   // blunders' NAGs, sentences and better lines.
@@ -101,6 +105,9 @@ test('text that is no game gets a clear message, and no review starts', async ()
     ['Hello, I lost this one on time', /^This text is no game in PGN, which the page could read: 1\. Hello is not a legal move in its position\.$/],
     ['[Event "x"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Bxf7 *', /^This PGN cannot be read: 4\. Bxf7 is not a legal move in its position\.$/],
     ['[Event "x"]\n[SetUp "1"]\n[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n1. e4 *', /^This PGN cannot be read: its FEN .* is no position that can be played from: missing white king\.$/],
+    ['[Variant "Chess960"]\n[SetUp "1"]\n[FEN "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1"]\n\n1. d4 *',
+      /^This PGN is a game of Chess960, which the page cannot show: marlet-review reviews it\.$/],
+    ['[Variant "Atomic"]\n\n1. e4 *', /^This PGN cannot be read: it is a game of Atomic \(its Variant tag\), and only games of standard chess and Chess960 can be read\.$/],
   ]) {
     await page.fill('#pgn', text);
     await page.click('#review-start');
@@ -111,6 +118,53 @@ test('text that is no game gets a clear message, and no review starts', async ()
     assert.deepEqual(s.moves, before.moves);
   }
   await page.fill('#pgn', '');
+});
+
+test('a Latin-1 file, an empty file and an emptied box after a review; long names in a narrow window', async () => {
+  await page.click('#tab-review');
+  const long = 'Maximilian Alexander von Hohenzollern-Sigmaringen';
+  const latin1 = `[White "${long} M\xfcller"]\n[Black "${long}"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n`;
+  await page.setInputFiles('#pgn-file', { name: 'latin1.pgn', mimeType: 'application/x-chess-pgn', buffer: Buffer.from(latin1, 'latin1') });
+  await until(() => window.marletPage.state().moves.length === 7);
+  assert.match(await page.inputValue('#pgn'), /\[White "Maximilian .* Müller"\]/);
+  await review(4);
+  // The review searched on one thread, whatever the page's Threads; an analysis takes them back.
+  assert.equal((await state()).options.Threads, '1');
+  await page.click('#tab-analyse');
+  await page.click('#first');
+  await page.click('#analyse-start');
+  await until(n => window.marletPage.state().options.Threads === n, await page.inputValue('#threads'));
+  await page.click('#analyse-stop');
+  await page.click('#tab-review');
+  const reviewedText = await page.inputValue('#pgn');
+  for (const [what, act, said] of [
+    ['an empty file', () => page.setInputFiles('#pgn-file', { name: 'empty.pgn', mimeType: 'application/x-chess-pgn', buffer: Buffer.alloc(0) }),
+      /^The file empty\.pgn is empty: nothing was loaded, and the game on the board stays\.$/],
+    ['an emptied box', async () => { await page.fill('#pgn', ''); await page.click('#load-pgn'); },
+      /^The PGN box holds the game on the board: there is nothing else to load\.$/],
+  ]) {
+    await act();
+    await until(re => new RegExp(re).test(window.marletPage.state().message), said.source);
+    const s = await state();
+    assert.equal(s.review.complete, true, what);
+    assert.equal(s.moves.length, 7, what);
+    assert.equal(await page.inputValue('#pgn'), reviewedText, what);
+  }
+  // In a window of 420 pixels the page does not scroll sideways, and the summary stays in
+  // its card.
+  const narrow = await openPage(browser, page.url(), { viewport: { width: 420, height: 800 } });
+  await narrow.click('#tab-review');
+  await narrow.fill('#pgn', latin1);
+  await narrow.fill('#review-depth', '2');
+  await narrow.click('#review-start');
+  await untilInPage(narrow, () => window.marletPage.state().review.complete, null, 60000);
+  const fits = await narrow.evaluate(() => {
+    const table = document.getElementById('review-summary').getBoundingClientRect();
+    const card = document.getElementById('review-summary').closest('.card').getBoundingClientRect();
+    return { page: document.scrollingElement.scrollWidth <= window.innerWidth, table: table.right <= card.right + 0.5 };
+  });
+  await narrow.close();
+  assert.deepEqual(fits, { page: true, table: true });
 });
 
 test("an online site's game keeps its tags, result, comments, variations and NAGs through Play, Analyse, Review and Copy PGN", async () => {
@@ -156,8 +210,9 @@ test("an online site's game keeps its tags, result, comments, variations and NAG
     const game = R.parseGame(text);
     assert.equal(text.match(/\[%eval /g).length, 30, text);
     assert.equal((text.match(/ was best\./g) || []).length, (await state()).review.classed.length);
-    assert.ok(game.moves.every(m => /^\[%eval \S+\]( (Inaccuracy|Mistake|Blunder)\. \S+ was best\.)? \[%clk \d:\d\d:\d\d\]/.test(m.comments[0]) ||
-      /^\[%eval \S+\]( (Inaccuracy|Mistake|Blunder)\. \S+ was best\.)? The Moller Attack/.test(m.comments[0])), text);
+    // A move with its player's mark keeps it: the review's sentence names it.
+    const sentence = '( (Inaccuracy|Mistake|Blunder)( \\(marked \\S+ in the game\\))?\\. \\S+ was best\\.)?';
+    assert.ok(game.moves.every(m => new RegExp(`^\\[%eval \\S+\\]${sentence} (\\[%clk \\d:\\d\\d:\\d\\d\\]|The Moller Attack)`).test(m.comments[0])), text);
     assert.deepEqual(R.clearReview(game), original);
   }
 });

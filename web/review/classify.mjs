@@ -1,18 +1,26 @@
-// Moves classed by how much of the mover's expected score they gave away: the expected
-// score of the position before the move (the engine's verdict, its best move played)
-// less that of the position after it, both from the mover's side. A move that is the
-// engine's own choice gives nothing away, and no move gains: the loss is 0 to 1.
+// Moves classed as the online sites class them, by how much of the mover's winning chances
+// they gave away: the expected score of the position before the move (the engine's verdict,
+// its best move played) less that of the position after it, both from the mover's side
+// (evaluation.mjs: the expected score is half of 1 + the winning chances of -1..1). A move
+// that is the engine's own choice gives nothing away, and no move gains: the loss is 0 to 1.
 //
-//   loss >= 0.30  blunder     ??  $4
-//   loss >= 0.20  mistake     ?   $2
-//   loss >= 0.10  inaccuracy  ?!  $6
+//   winning chances lost >= 0.3, expected score >= 0.15  blunder     ??  $4
+//                        >= 0.2,                >= 0.10  mistake     ?   $2
+//                        >= 0.1,                >= 0.05  inaccuracy  ?!  $6
 //
-// The engine's odds are steep where all the material is on the board: from an even
-// position there, these are losses of about 0.4, 0.85 and 1.4 pawns; in a won position of
-// +3 a drop to +1 is a mistake, and one to +5 from +7 nothing.
+// From an even position these are losses of about 0.55, 1.1 and 1.7 pawns; from +3 a drop to
+// +2 is an inaccuracy and one to +1 a blunder; one from +10 to +7 is nothing.
+//
+// Mates go by their own rules. A move that lets the opponent force mate is a blunder, unless
+// the mover was lost by far already: 7 pawns down or more it is a mistake, 10 or more an
+// inaccuracy. A move that gives away one's own forced mate is a blunder, but a mistake where
+// 7 pawns or more are left, an inaccuracy where 10 are. A mate that only takes longer, or a
+// mate suffered either way, is no fault.
 import { Chess } from 'chess.js';
 
-export const THRESHOLDS = Object.freeze({ inaccuracy: 0.10, mistake: 0.20, blunder: 0.30 });
+export const THRESHOLDS = Object.freeze({ inaccuracy: 0.05, mistake: 0.10, blunder: 0.15 });
+// Centipawns (the mover's) by which the mate rules weigh a position lost or won by far.
+export const BY_FAR = Object.freeze({ mistake: 700, inaccuracy: 1000 });
 
 export const CLASSES = Object.freeze({
   inaccuracy: Object.freeze({ name: 'Inaccuracy', nag: 6, glyph: '?!' }),
@@ -45,6 +53,27 @@ export function sanLine(fen, uciMoves) {
   return line;
 }
 
+// An evaluation from one side's view: { mate: 'mine' | 'theirs' | null, cp } (cp 0 for a
+// mate or a drawn end).
+function sideView(evaluation, color) {
+  const { terminal, score, turn } = evaluation;
+  const own = turn === color;
+  if (terminal === 'checkmate') return { mate: own ? 'theirs' : 'mine', cp: 0 };
+  if (terminal || !score) return { mate: null, cp: 0 };
+  if (score.mate !== undefined) return { mate: (score.mate > 0) === own ? 'mine' : 'theirs', cp: 0 };
+  return { mate: null, cp: own ? score.cp : -score.cp };
+}
+
+// The class of a move by the mate rules, from the mover's view before and after it:
+// undefined where they do not apply (neither side has a mate in either position).
+export function mateClass(before, after) {
+  const graded = cp => (cp >= BY_FAR.inaccuracy ? 'inaccuracy' : cp >= BY_FAR.mistake ? 'mistake' : 'blunder');
+  if (after.mate === 'theirs' && before.mate !== 'theirs') return before.mate === 'mine' ? 'blunder' : graded(-before.cp);
+  if (before.mate === 'mine' && after.mate !== 'mine') return graded(after.cp);
+  if (before.mate || after.mate) return null;
+  return undefined;
+}
+
 // Every move of the game's main line with its verdict. `evaluations[i]` is the position
 // before move i + 1 (evaluations[0] the start), as the review's driver gives them. Each
 // entry: { ply (1 for the first move), move (the game's record), color, loss, class,
@@ -56,14 +85,20 @@ export function classifyMoves(game, evaluations, thresholds = THRESHOLDS) {
     const gain = after.whiteExpected - before.whiteExpected;
     const played = uciOf(move);
     let loss = Math.max(0, move.color === 'w' ? -gain : gain);
-    if (before.best === played) loss = 0;
+    let cls = null;
+    if (before.best === played) {
+      loss = 0;
+    } else {
+      const byMate = mateClass(sideView(before, move.color), sideView(after, move.color));
+      cls = byMate === undefined ? classOf(loss, thresholds) : byMate;
+    }
     let best = null;
     if (before.best) {
       const pv = before.pv.length && before.pv[0] === before.best ? before.pv : [before.best];
       const line = sanLine(move.fenBefore, pv);
       if (line.length) best = { uci: before.best, san: line[0], line, pv: pv.slice(0, line.length) };
     }
-    return { ply: i + 1, move, color: move.color, loss, class: classOf(loss, thresholds), before, after, best };
+    return { ply: i + 1, move, color: move.color, loss, class: cls, before, after, best };
   });
 }
 

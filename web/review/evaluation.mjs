@@ -1,13 +1,18 @@
 // The evaluation model of the review: what an engine's verdict on a position means as
 // White's expected score (a win 1, a draw 1/2, a loss 0), and how it is written in PGN.
 //
-// An engine that prints `wdl W D L` (Marlet with UCI_ShowWDL on) gives the odds itself, per
-// mille for the side to move: the expected score is (W + D / 2) / 1000. For an engine that
-// prints no odds, the score is turned into odds by Marlet's own model of them, the one the
-// engine prints under UCI_ShowWDL: win = 1 / (1 + e^(-(s - edge) / scale)), loss the same
-// for -s, draw the rest, with edge and scale linear in the material on the board. So +5 and
-// +15 both stand near 1, and a mate, or a tablebase win (a score far beyond any
-// evaluation), stands at the end: 1 for the side that mates, 0 for the side mated.
+// The review judges every engine alike, by the rule the online sites publish: a score of s
+// centipawns for the side to move stands for winning chances of 2 / (1 + e^(-0.00368208 s))
+// - 1 on a scale of -1 (lost) to 1 (won), so an expected score of 1 / (1 + e^(-0.00368208 s)),
+// with s held to +-10 pawns (a tablebase win, a score far beyond any evaluation, counts as
+// +10); a mate stands at the end: 1 for the side that mates, 0 for the side mated. So +1 is
+// an expected score of 0.59, +3 of 0.75, +10 and beyond of 0.975. An engine's own odds (Marlet's `wdl W D L` under
+// UCI_ShowWDL, Marlet's model of them below) are kept beside the verdict but do not judge it:
+// each engine fits its own, and one review must weigh every engine's scores the same way.
+//
+// Marlet's model of the odds, as the engine prints them under UCI_ShowWDL: win = 1 / (1 +
+// e^(-(s - edge) / scale)), loss the same for -s, draw the rest, with edge and scale linear in
+// the material on the board.
 
 const EDGE_BARE = 277, EDGE_FULL = 78;
 const SCALE_BARE = 88, SCALE_FULL = 79;
@@ -34,12 +39,15 @@ export function wdlOf(cp, material) {
   return [win, draw, 1000 - win - draw];
 }
 
-// The side to move's expected score, 0 to 1, of an engine's verdict on the position `fen`:
-// its score ({ cp } or { mate }, the side to move's) and its odds [W, D, L] when it gave them.
-export function expectedScore(score, wdl, fen) {
+export const CHANCES_SLOPE = 0.00368208;
+export const SCORE_CAP = 1000;
+
+// The side to move's expected score, 0 to 1, of an engine's score ({ cp } or { mate }, the
+// side to move's): 1 / (1 + e^(-0.00368208 cp)) with cp held to +-1000; a mate 1 or 0.
+export function expectedScore(score) {
   if (score && score.mate !== undefined) return score.mate > 0 ? 1 : 0;
-  const [w, d] = wdl || wdlOf(score.cp, materialOf(fen));
-  return (w + d / 2) / 1000;
+  const cp = Math.max(-SCORE_CAP, Math.min(SCORE_CAP, score.cp));
+  return logistic(CHANCES_SLOPE * cp);
 }
 
 // The [%eval] value of an evaluated position, from White's point of view as online sites

@@ -7,3 +7,5 @@ export * from './classify.mjs';
 export * from './annotate.mjs';
 export * from './uci.mjs';
 export * from './review.mjs';
+export * from './reading.mjs';
+export * from './chess960.mjs';

@@ -14,6 +14,7 @@
 // No DOM and no Node APIs: the page and Node use it alike (the page maps 'chess.js' to its
 // copy with an import map).
 import { Chess, validateFen } from 'chess.js';
+import { isChess960, readRights, rightsAfter, castle } from './chess960.mjs';
 
 export const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 export const RESULTS = ['1-0', '0-1', '1/2-1/2', '*'];
@@ -66,6 +67,18 @@ export class PgnError extends Error {
 
 // ---------------------------------------------------------------- reading
 
+// The text of a PGN file's bytes (a Uint8Array): UTF-8 where they are valid UTF-8 (a byte
+// order mark dropped), else Latin-1, the PGN standard's own encoding, byte for character.
+export function decodePgn(bytes) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    return text;
+  }
+}
+
 // The tokens of a PGN text, each { type, text, at } with at its offset in the text:
 // tag (text = name, value), comment, open, close, nag (value), glyph, number, result,
 // san, bad (text that is no PGN).
@@ -109,7 +122,7 @@ function tokenize(text) {
       const close = text.indexOf('}', i + 1);
       const tags = nextTagsAfter(i);
       if (close < 0 || tags < close) {
-        tokens.push({ type: 'bad', text: 'a comment "{" that is not closed', at: i });
+        tokens.push({ type: 'unclosed', at: i });
         i = tags;
       } else {
         tokens.push({ type: 'comment', text: text.slice(i + 1, close).trim(), at: i });
@@ -125,7 +138,7 @@ function tokenize(text) {
     } else if (c === ')') {
       tokens.push({ type: 'close', at: i++ });
     } else {
-      const m = /^(?:\$(\d+)|(1-0|0-1|1\/2-1\/2|\*)(?![A-Za-z0-9])|(\d+)(?:\s*\.)+|([!?]{1,2})|([A-Za-z0-9][A-Za-z0-9_+#=:\-/]*)([!?]{0,2}))/.exec(text.slice(i, i + 200));
+      const m = /^(?:\$(\d+)|(1-0|0-1|1\/2-1\/2|\*)(?![A-Za-z0-9])|(\d+)(?:(?:\s*\.)+|(?![A-Za-z0-9_+#=:\-/]))|([!?]{1,2})|([A-Za-z0-9][A-Za-z0-9_+#=:\-/]*)([!?]{0,2}))/.exec(text.slice(i, i + 200));
       if (!m) {
         let end = i + 1;
         while (end < n && !/\s/.test(text[end])) end++;
@@ -158,6 +171,9 @@ function splitGames(tokens) {
         current.tokens.push(t);  // a comment or more after the result belongs to its game
         continue;
       }
+      // Comments before a game's tags, with no game before them (a tool's note at the top
+      // of the file), belong to no game: they are left out.
+      if (current && t.type === 'tag' && current.tokens.every(c => c.type === 'comment')) games.pop();
       current = { tokens: [], ended: false };
       games.push(current);
       inMoves = false;
@@ -188,11 +204,31 @@ function readGame(tokens, number) {
     game.tags.push([tokens[i].text, tokens[i].value]);
     i++;
   }
+  const variant = game.tags.find(([name]) => name.toLowerCase() === 'variant');
+  const chess960 = !!variant && isChess960(variant[1]);
+  if (variant && !chess960 && !/^\s*(standard|chess|normal|from position)?\s*$/i.test(variant[1]))
+    throw new PgnError(`game ${number}: it is a game of ${variant[1].trim()} (its Variant tag), and only games of standard chess and Chess960 ` +
+      'can be read', { game: number });
   const fenTag = game.tags.find(([name]) => name.toLowerCase() === 'fen');
   if (fenTag) {
-    const checked = checkFen(fenTag[1]);
+    // A Chess960 game's castling rights are kept beside its chess.js position, which has none.
+    let text = fenTag[1];
+    if (chess960) {
+      const f = text.trim().split(/\s+/);
+      game.startRights = readRights(text.trim());
+      if (f.length > 2) f[2] = '-';
+      text = f.join(' ');
+    }
+    const checked = checkFen(text);
     if (checked.error) throw new PgnError(`game ${number}: its FEN "${fenTag[1]}" is no position that can be played from: ${checked.error}`, { game: number });
     game.startFen = checked.fen;
+  }
+  if (chess960) {
+    game.chess960 = true;
+    if (!fenTag) {
+      game.startFen = START_FEN.replace('KQkq', '-');
+      game.startRights = 'HAha';
+    }
   }
   const fail = (text, move = null) => {
     throw new PgnError(`game ${number}: ${text}`, { game: number, move });
@@ -202,8 +238,10 @@ function readGame(tokens, number) {
   // Reads the moves of a line from tokens[i] on, to its closing parenthesis (nested) or
   // to the end of the game (the main line).
   function readLine(line, nested) {
-    const chess = new Chess(line.startFen);
+    let chess = new Chess(line.startFen);
     const last = () => line.moves.at(-1);
+    // A Chess960 game's castling rights before the next move.
+    const rights = () => (line.moves.length ? last().rights : line.startRights);
     while (i < tokens.length) {
       const t = tokens[i++];
       switch (t.type) {
@@ -224,10 +262,20 @@ function readGame(tokens, number) {
           const numberNow = Number(fullmove);
           const text = `${numberNow}${turn === 'w' ? '.' : '...'} ${t.text}`;
           let played = null;
-          try {
-            played = chess.move(t.text.replace(/^0-0-0/, 'O-O-O').replace(/^0-0/, 'O-O'), { strict: false });
-          } catch {
-            played = null;
+          const castling = /^(O-O-O|0-0-0|O-O|0-0)[+#]?$/.exec(t.text);
+          if (game.chess960 && castling) {
+            const done = castle(chess.fen(), rights(), castling[1].length > 3);
+            if (done) {
+              played = { san: done.san, from: done.from, to: done.to, color: chess.turn(), before: chess.fen(), after: done.fen, rights: done.rights };
+              chess = new Chess(done.fen);
+            }
+          } else {
+            try {
+              played = chess.move(t.text.replace(/^0-0-0/, 'O-O-O').replace(/^0-0/, 'O-O'), { strict: false });
+              if (played && game.chess960) played.rights = rightsAfter(rights(), played);
+            } catch {
+              played = null;
+            }
           }
           if (!played && (chess.isCheckmate() || chess.isStalemate()))
             fail(`${text} comes after the end of the game (${chess.isCheckmate() ? 'checkmate' : 'stalemate'})`, text);
@@ -236,12 +284,14 @@ function readGame(tokens, number) {
             san: played.san, from: played.from, to: played.to, promotion: played.promotion,
             color: played.color, number: numberNow, fenBefore: played.before, fen: played.after,
             nags: [], comments: [], variations: [],
+            ...(game.chess960 ? { rights: played.rights } : {}),
           });
           break;
         }
         case 'open': {
           if (!line.moves.length) fail(`a variation ${where(line)}, where there is no move for it to replace`);
           const variation = { startFen: last().fenBefore, comments: [], moves: [] };
+          if (game.chess960) variation.startRights = line.moves.length > 1 ? line.moves.at(-2).rights : line.startRights;
           readLine(variation, true);
           last().variations.push(variation);
           break;
@@ -261,6 +311,9 @@ function readGame(tokens, number) {
         case 'tag':
           fail(`a tag [${t.text} "${t.value}"] among the moves, ${where(line)}`);
           break;
+        case 'unclosed':
+          fail(`a comment "{" ${where(line)} is not closed`);
+          break;
         default:
           fail(`cannot read "${t.text}" ${where(line)}`);
       }
@@ -268,7 +321,7 @@ function readGame(tokens, number) {
     if (nested) fail(`the variation ${where(line)} is not closed at the end of the game`);
   }
 
-  const main = { startFen: game.startFen, comments: game.comments, moves: game.moves };
+  const main = { startFen: game.startFen, startRights: game.startRights, comments: game.comments, moves: game.moves };
   readLine(main, false);
   return game;
 }

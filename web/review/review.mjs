@@ -7,14 +7,21 @@
 //   review.stop();                         // from elsewhere: run() resolves, complete false
 //   await review.run();                    // goes on where it stopped
 //
-// A position is known by its FEN without the move counters: a position repeated in the
-// game, or reached by a transposition, takes the verdict of its first search, and so does a
-// position of another game reviewed with the same cache and limit. Each search is sent with
-// the game's moves up to the position, so the engine sees what was repeated. Positions
-// that are over (checkmate, stalemate, neither side able to mate) are judged by the rules,
-// not searched.
+// One game, limit and engine give one review: each position is searched on its own, as a
+// FEN without the moves that led to it, from a new game (a cleared table; with Marlet's
+// Key Seed, which the review sets, the same keys), so that its verdict never depends on
+// what was searched before it, nor on an earlier occurrence of the position, which an
+// engine would score as a draw. A position is known by its FEN without the move counters: a
+// position repeated in the game, or reached by a transposition, takes the verdict of its
+// first search, and so does a position of another game reviewed with the same cache and
+// limit. What the moves before a position decide is judged by the rules: a position that
+// is over (checkmate, stalemate, neither side able to mate, its third occurrence, the
+// fifty-move rule) is not searched, and a side to move that can claim a draw (a move of
+// its own to a third occurrence, or to the hundredth move of the fifty-move rule) and
+// stands worse takes the draw.
 import { Chess } from 'chess.js';
-import { START_FEN, positionKey } from './pgn.mjs';
+import { positionKey } from './pgn.mjs';
+import { engineFen, rightsAfter } from './chess960.mjs';
 import { expectedScore } from './evaluation.mjs';
 import { THRESHOLDS, classifyMoves, summarize } from './classify.mjs';
 
@@ -29,27 +36,45 @@ export function goLine({ depth, movetime } = {}) {
   return `go depth ${Math.max(1, Math.round(depth || 12))} ${WHOLE_LINE}`;
 }
 
-function terminalOf(fen) {
-  const chess = new Chess(fen);
+// Why a position is over, or null: chess.js's ends, and the repetition and fifty-move
+// rules (its third occurrence; the hundredth move without a capture or a pawn move).
+function terminalOf(chess, occurrence) {
   if (chess.isCheckmate()) return 'checkmate';
   if (chess.isStalemate()) return 'stalemate';
   if (chess.isInsufficientMaterial()) return 'insufficient material';
+  if (occurrence >= 3) return 'threefold repetition';
+  if (Number(chess.fen().split(' ')[4]) >= 100) return 'fifty-move rule';
+  return null;
+}
+
+// A draw the side to move can claim with its next move: { reason, uci } for the first move
+// that reaches a third occurrence (`seen`: occurrences so far by key; `keyAfter` the key of
+// a chess.js move's position) or the hundredth move of the fifty-move rule without mating,
+// or null.
+function drawClaim(chess, seen, keyAfter) {
+  for (const m of chess.moves({ verbose: true })) {
+    const uci = m.from + m.to + (m.promotion || '');
+    if ((seen.get(keyAfter(m)) || 0) >= 2) return { reason: 'threefold repetition', uci };
+    if (Number(m.after.split(' ')[4]) >= 100 && !m.san.endsWith('#')) return { reason: 'fifty-move rule', uci };
+  }
   return null;
 }
 
 // The positions of the main line, the start first: { ply, fen, key, command (the position
-// line that sets it up, with the moves to it), terminal (null, or why the game is over) }.
+// line that sets it up: its FEN, counters 0 1), terminal (null, or why the game is over
+// there), claim (a draw the side to move can claim, or null) }. A Chess960 game's positions
+// are keyed and sent with their castling rights (its fen is chess.js's, without them).
 export function gamePositions(game) {
-  const base = game.startFen === START_FEN ? 'position startpos' : `position fen ${game.startFen}`;
-  const moves = [];
-  const positions = [{ ply: 0, fen: game.startFen }];
-  for (const [i, m] of game.moves.entries()) positions.push({ ply: i + 1, fen: m.fen, uci: m.from + m.to + (m.promotion || '') });
-  return positions.map(p => {
-    if (p.uci) moves.push(p.uci);
-    return {
-      ply: p.ply, fen: p.fen, key: positionKey(p.fen), terminal: terminalOf(p.fen),
-      command: moves.length ? `${base} moves ${moves.join(' ')}` : base,
-    };
+  const seen = new Map();
+  const rights = game.chess960 ? [game.startRights, ...game.moves.map(m => m.rights)] : null;
+  const keyOf = (fen, ply) => positionKey(rights ? engineFen(fen, rights[ply]) : fen);
+  return [game.startFen, ...game.moves.map(m => m.fen)].map((fen, ply) => {
+    const key = keyOf(fen, ply);
+    seen.set(key, (seen.get(key) || 0) + 1);
+    const chess = new Chess(fen);
+    const terminal = terminalOf(chess, seen.get(key));
+    const keyAfter = m => positionKey(rights ? engineFen(m.after, rightsAfter(rights[ply], m)) : m.after);
+    return { ply, fen, key, terminal, claim: terminal ? null : drawClaim(chess, seen, keyAfter), command: `position fen ${key} 0 1` };
   });
 }
 
@@ -65,12 +90,20 @@ function terminalEvaluation(p) {
   };
 }
 
+// A position whose side to move can claim a draw and stands worse than a draw: the draw,
+// with the claiming move as the engine's.
+function claimedEvaluation(p, evaluation) {
+  const mine = evaluation.turn === 'w' ? evaluation.whiteExpected : 1 - evaluation.whiteExpected;
+  if (!p.claim || mine >= 0.5) return evaluation;
+  return { ...evaluation, score: { cp: 0 }, wdl: null, whiteExpected: 0.5, best: p.claim.uci, pv: [p.claim.uci], claim: p.claim.reason };
+}
+
 function searchedEvaluation(p, result, ms) {
   const turn = p.fen.split(' ')[1];
   const info = result.info;
   if (!info || !info.score || !result.bestmove)
     throw new Error(`the engine gave no move and score for the position after ply ${p.ply} (${p.fen})`);
-  const mine = expectedScore(info.score, info.wdl, p.fen);
+  const mine = expectedScore(info.score);
   return {
     key: p.key, fen: p.fen, turn, terminal: null, score: info.score, wdl: info.wdl || null,
     whiteExpected: turn === 'w' ? mine : 1 - mine,
@@ -81,15 +114,13 @@ function searchedEvaluation(p, result, ms) {
 export class GameReview {
   // options: depth (default 12) or movetime (ms), cache (a Map shared by reviews that may
   // reuse each other's searches), onProgress({ done, total, ply, elapsedMs, remainingMs }),
-  // newGame (default true: the engine's table is cleared before the first search),
   // thresholds (of classifyMoves).
-  constructor(game, engine, { depth, movetime, cache = new Map(), onProgress = () => {}, newGame = true, thresholds = THRESHOLDS } = {}) {
+  constructor(game, engine, { depth, movetime, cache = new Map(), onProgress = () => {}, thresholds = THRESHOLDS } = {}) {
     this.game = game;
     this.engine = engine;
     this.go = goLine({ depth, movetime });
     this.cache = cache;
     this.onProgress = onProgress;
-    this.newGame = newGame;
     this.thresholds = thresholds;
     this.positions = gamePositions(game);
     this.evaluations = new Array(this.positions.length).fill(null);
@@ -136,10 +167,9 @@ export class GameReview {
 
   async analyse() {
     this.stopped = false;
-    if (this.newGame) {
-      await this.engine.newGame();
-      this.newGame = false;
-    }
+    // The engine's castling notation for the game: Chess960's (the king takes its rook) or
+    // the standard one.
+    if (this.engine.useChess960) await this.engine.useChess960(!!this.game.chess960);
     this.progress(0);
     for (const [i, p] of this.positions.entries()) {
       if (this.stopped) break;
@@ -151,6 +181,8 @@ export class GameReview {
       let evaluation = this.cache.get(this.cacheKey(p.key));
       if (!evaluation) {
         const t0 = performance.now();
+        await this.engine.newGame();
+        if (this.stopped) break;
         const result = await this.engine.search(p.command, this.go);
         const ms = performance.now() - t0;
         if (result.stopped || this.stopped) break;
@@ -160,7 +192,7 @@ export class GameReview {
         this.searchMs += ms;
         this.progress(p.ply);
       }
-      this.evaluations[i] = evaluation;
+      this.evaluations[i] = claimedEvaluation(p, evaluation);
     }
     const complete = this.evaluations.every(Boolean);
     if (complete) this.progress(this.positions.length - 1);

@@ -9,6 +9,7 @@
 //
 // One search at a time; stop() ends the running one early (its promise then resolves with
 // stopped: true). fail(error) tells it the engine is gone: whatever waits is rejected.
+// With limits (new UciEngine(send, PAGE_LIMITS)), an engine that misses one has failed.
 
 // An info line's fields: depth, seldepth, multipv, score ({ cp } or { mate }, the side to
 // move's), bound ('lower' or 'upper' when the score is one), wdl ([W, D, L] per mille),
@@ -41,9 +42,26 @@ export function parseInfo(line) {
   return info;
 }
 
+// The options a review sets wherever the engine offers them: its odds on every line
+// (UCI_ShowWDL), and fixed keys (Marlet's Key Seed), so that a position searched from a new
+// game is searched alike in every session. `offered` is the engine's options by name.
+export const KEY_SEED = 1;
+export function reviewOptions(offered) {
+  const all = { UCI_ShowWDL: 'true', 'Key Seed': String(KEY_SEED) };
+  return Object.fromEntries(Object.entries(all).filter(([name]) => offered.has(name)));
+}
+
+// The page's time limits for an engine's answers: its uciok and readyok at the start, a
+// readyok after a command, the answer to stop, and that of a timed search beyond its time.
+export const PAGE_LIMITS = Object.freeze({ startMs: 30000, readyMs: 20000, stopMs: 5000, searchMarginMs: 10000 });
+
+const seconds = ms => `${ms / 1000} s`;
+
 export class UciEngine {
-  constructor(send) {
+  // limits: PAGE_LIMITS' fields, each in milliseconds; none by default.
+  constructor(send, limits = {}) {
     this.sendLine = send;
+    this.limits = limits;
     this.name = '';
     this.offered = new Map();  // option name -> its uci line's rest ('type spin default 1 ...')
     this.waiting = [];         // { test, resolve, reject }
@@ -72,6 +90,7 @@ export class UciEngine {
         }
       } else if (line.startsWith('bestmove')) {
         const [, move, , ponder] = line.trim().split(/\s+/);
+        clearTimeout(s.timer);
         this.running = null;
         s.resolve({ bestmove: move && move !== '(none)' ? move : null, ponder: ponder || null, info: s.info, stopped: s.stopped });
       }
@@ -90,31 +109,69 @@ export class UciEngine {
     this.failed = error instanceof Error ? error : new Error(String(error));
     const s = this.running;
     this.running = null;
-    if (s) s.reject(this.failed);
+    if (s) {
+      clearTimeout(s.timer);
+      s.reject(this.failed);
+    }
     for (const w of this.waiting.splice(0)) w.reject(this.failed);
   }
 
-  expect(test) {
+  // Resolves with the first line that passes test; with ms, an engine that prints none
+  // within ms has failed (`what` names what it did not answer).
+  expect(test, ms = 0, what = '') {
     if (this.failed) return Promise.reject(this.failed);
-    return new Promise((resolve, reject) => this.waiting.push({ test, resolve, reject }));
+    return new Promise((resolve, reject) => {
+      const w = { test, resolve, reject };
+      if (ms) {
+        const timer = setTimeout(() => this.fail(new Error(`the engine did not answer ${what} within ${seconds(ms)}`)), ms);
+        w.resolve = line => { clearTimeout(timer); resolve(line); };
+        w.reject = error => { clearTimeout(timer); reject(error); };
+      }
+      this.waiting.push(w);
+    });
   }
 
-  // uci, then the options (name -> value; UCI_ShowWDL on wherever the engine offers it, so
-  // its lines carry its own odds), then isready.
+  // uci, then the options (name -> value; the review's options wherever the engine offers
+  // them, reviewOptions), then isready.
   async start(options = {}) {
-    const ok = this.expect(l => l === 'uciok');
+    const ok = this.expect(l => l === 'uciok', this.limits.startMs, 'uci');
     this.send('uci');
     await ok;
-    const all = { ...(this.offered.has('UCI_ShowWDL') ? { UCI_ShowWDL: 'true' } : {}), ...options };
+    const all = { ...reviewOptions(this.offered), ...options };
     for (const [name, value] of Object.entries(all)) this.send(`setoption name ${name} value ${value}`);
-    await this.isReady();
+    await this.isReady(this.limits.startMs);
     return this;
   }
 
-  isReady() {
-    const ready = this.expect(l => l === 'readyok');
+  isReady(ms = this.limits.readyMs) {
+    const ready = this.expect(l => l === 'readyok', ms, 'isready');
     this.send('isready');
     return ready;
+  }
+
+  // What the engine makes of a position line: the board its print shows (64 characters
+  // from a8 to h1, '.' for an empty square; '' for an engine that prints none), the legal
+  // moves its divide 1 lists, and its info strings meanwhile (without "info string ").
+  async readPosition(position) {
+    const lines = [];
+    const ready = this.expect(l => { lines.push(l); return l === 'readyok'; }, this.limits.readyMs, 'isready');
+    for (const line of [position, 'print', 'divide 1', 'isready']) this.send(line);
+    await ready;
+    return {
+      board: lines.filter(l => /^( [PNBRQKpnbrqk.]){8}$/.test(l)).map(l => l.replaceAll(' ', '')).join(''),
+      moves: lines.map(l => l.match(/^([a-h][1-8][a-h][1-8][nbrq]?) \d+$/)).filter(Boolean).map(m => m[1]),
+      notes: lines.filter(l => l.startsWith('info string ')).map(l => l.slice(12)),
+    };
+  }
+
+  // Chess960 on or off (UCI_Chess960), where it is not so already; an engine that does not
+  // offer it cannot review a Chess960 game.
+  async useChess960(on) {
+    if ((this.chess960 || false) === on) return;
+    if (!this.offered.has('UCI_Chess960')) throw new Error(`the engine${this.name ? ' ' + this.name : ''} offers no UCI_Chess960, which a Chess960 game needs`);
+    this.send(`setoption name UCI_Chess960 value ${on}`);
+    await this.isReady();
+    this.chess960 = on;
   }
 
   // A new game: the engine's table is cleared.
@@ -129,7 +186,9 @@ export class UciEngine {
   search(position, go, onInfo = () => {}) {
     if (this.running) return Promise.reject(new Error('a search is running already'));
     return new Promise((resolve, reject) => {
-      this.running = { onInfo, info: null, resolve, reject, stopped: false };
+      const s = this.running = { onInfo, info: null, resolve, reject, stopped: false, timer: null };
+      const movetime = go.match(/\bmovetime (\d+)/);
+      if (movetime && this.limits.searchMarginMs) this.watch(s, Number(movetime[1]) + this.limits.searchMarginMs, go);
       try {
         this.send(position);
         this.send(go);
@@ -140,10 +199,17 @@ export class UciEngine {
     });
   }
 
+  // The running search s fails the engine unless it is answered within ms.
+  watch(s, ms, what) {
+    clearTimeout(s.timer);
+    s.timer = setTimeout(() => { if (this.running === s) this.fail(new Error(`the engine did not answer ${what} within ${seconds(ms)}`)); }, ms);
+  }
+
   // Ends the running search early; its promise resolves with what it found.
   stop() {
     if (!this.running || this.running.stopped || this.failed) return;
     this.running.stopped = true;
+    if (this.limits.stopMs) this.watch(this.running, this.limits.stopMs, 'stop');
     this.send('stop');
   }
 
