@@ -4,6 +4,7 @@
 #include "cluster/cluster.h"
 #include "search/shared_state.h"
 #include "uci/bench.h"
+#include "uci/datagen.h"
 #include "uci/startup.h"
 #include "uci/uci.h"
 
@@ -22,6 +23,12 @@ int main(int argc, char **argv) {
             bench_command();
         cluster_finish();
         return 0;
+    }
+    // "marlet datagen ..." plays the self-play games of training data and exits.
+    if (argc >= 2 && std::strcmp(argv[1], "datagen") == 0 && !cluster_worker()) {
+        const int status = datagen_command(argc - 2, argv + 2);
+        cluster_finish();
+        return status;
     }
     uci();
     cluster_finish();
