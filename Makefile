@@ -12,6 +12,9 @@
 #   make mpi             the engine that searches across machines over MPI (Open MPI),
 #                        build/mpi/marlet-mpi, started by mpirun
 #   make serve           the page of web/ (play and analyse in a browser) on a local server
+#   make net             the evaluation network of nets/ anew: self-play data, then training
+#                        (NNUE_DATA=<folder> holds the data, default build/nnue-data; about
+#                        an hour and a half on 8 cores, and it resumes where it stopped)
 #
 # ARCH= names the processor each of these builds for (make, make run, make EXE=, make install,
 # make windows, make bench): x86-64 (any x86-64 processor: the designed engine, and the
@@ -47,7 +50,7 @@ else
 .DEFAULT_GOAL := build
 endif
 
-.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve mpi
+.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve mpi net
 
 deps:
 	./tools/install-deps.sh
@@ -133,6 +136,11 @@ wasm: deps
 serve: wasm
 	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || npm ci --prefix web --no-audit --no-fund
 	node web/serve.mjs
+
+# The evaluation network: the engine's self-play data, then the trainer (tools/nnue).
+NNUE_DATA ?= build/nnue-data
+net: build
+	./tools/nnue/make-net.sh $(ENGINE) $(NNUE_DATA)
 
 bench: build
 	$(if $(CROSS_ARM),qemu-aarch64 )./$(dir $(ENGINE))bench/marlet_bench
