@@ -5,13 +5,31 @@
 # the net loaded with EvalFile and searched with.
 #   pipeline.sh <engine> <python with torch>
 set -euo pipefail
-engine=$1
+engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 python=$2
 here=$(cd "$(dirname "$0")" && pwd)
 train="$here/../../tools/nnue/train.py"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Command lines datagen refuses, each with its line and exit code 2, writing nothing.
+while IFS='|' read -r args message; do
+  set +e
+  out=$(cd "$tmp" && "$engine" datagen $args 2>&1)
+  code=$?
+  set -e
+  [ "$code" -eq 2 ] && [ "$out" = "$message" ] || fail "datagen $args: exit $code, $out"
+done <<'CASES'
+positions 0|datagen: bad value 0 for positions
+threads 0|datagen: bad value 0 for threads
+nodes -5|datagen: bad value -5 for nodes
+chess960 101|datagen: bad value 101 for chess960
+seed 12x|datagen: bad value 12x for seed
+nodes|datagen: nodes needs a value
+depth 5|datagen: unknown option depth
+CASES
+[ -z "$(ls -A "$tmp")" ] || fail "a refused command line wrote $(ls "$tmp")"
 
 gen() { "$engine" datagen out "$1" positions 3000 threads 2 nodes 1000 seed "$2" report 1; }
 gen "$tmp/data" 3 > "$tmp/gen.log"
