@@ -24,9 +24,10 @@ int main(int argc, char **argv) {
         cluster_finish();
         return 0;
     }
-    // "marlet datagen ..." plays the self-play games of training data and exits.
-    if (argc >= 2 && std::strcmp(argv[1], "datagen") == 0 && !cluster_worker()) {
-        const int status = datagen_command(argc - 2, argv + 2);
+    // "marlet datagen ..." plays the self-play games of training data and exits (on the
+    // first process of a cluster alone: the others have nothing to do).
+    if (argc >= 2 && std::strcmp(argv[1], "datagen") == 0) {
+        const int status = cluster_worker() ? 0 : datagen_command(argc - 2, argv + 2);
         cluster_finish();
         return status;
     }
