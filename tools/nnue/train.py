@@ -216,7 +216,23 @@ def train(args):
                    args.checkpoint + '.tmp')
         os.replace(args.checkpoint + '.tmp', args.checkpoint)
     path = export(model, activation, args.nets)
+    report_quantisation(model, path, ds.records(ds.held[:2000]))
     print('net %s' % path)
+
+
+def report_quantisation(model, path, records):
+    """How far the written net's integer pass lies from the float net on some held-out
+    positions, and the largest accumulator and output sum (int16 and int32 must hold them)."""
+    net = netfile.read_net(path)
+    indexes, offsets, _, _ = batch_tensors(records)
+    ev, acc_peak, sum_peak = netfile.integer_eval(net, indexes.numpy(), offsets.numpy())
+    with torch.no_grad():
+        fl = model(indexes, offsets).numpy()
+    diff = np.abs(ev - fl)
+    print('quantised: |int - float| mean %.1f cp, largest %.1f cp over %d held-out positions; '
+          'largest accumulator %d, largest output sum %d' % (diff.mean(), diff.max(), len(ev), acc_peak, sum_peak))
+    if acc_peak > 32767 or sum_peak > 2**31 - 1:
+        print('warning: the integer pass overflows the engine\'s int16 accumulators or int32 sums')
 
 
 def read_or_exit(path):
