@@ -16,6 +16,7 @@
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/print.h"
+#include "board/table_fill.h"
 #include "board/zobrist.h"
 #include "movegen/move_list.h"
 #include "movegen/position_moves.h"
@@ -90,6 +91,17 @@ bool read_number(const char *text, uint64_t lo, uint64_t hi, uint64_t &out) {
 }
 
 bool parse_options(int argc, char **argv, datagen_options_t &o) {
+    uint64_t threads = o.threads, hash = o.hash_mb, plies = o.plies, chess960 = o.chess960, report = o.report;
+    const struct {
+        const char *name;
+        uint64_t lo, hi;
+        uint64_t *value;
+    } numbers[] = {
+        {"positions", 1, UINT32_MAX * 64ULL, &o.positions}, {"threads", 1, 256, &threads},
+        {"nodes", 1, UINT32_MAX, &o.nodes},                  {"seed", 0, UINT64_MAX, &o.seed},
+        {"hash", 1, 4096, &hash},                            {"plies", 0, 40, &plies},
+        {"chess960", 0, 100, &chess960},                     {"report", 1, 86400, &report},
+    };
     for (int i = 0; i < argc; i += 2) {
         const char *key = argv[i];
         if (i + 1 >= argc) {
@@ -97,37 +109,33 @@ bool parse_options(int argc, char **argv, datagen_options_t &o) {
             return false;
         }
         const char *value = argv[i + 1];
-        uint64_t v = 0;
-        bool ok = true;
         if (!std::strcmp(key, "out")) {
             o.out = value;
-        } else if (!std::strcmp(key, "syzygy")) {
+            continue;
+        }
+        if (!std::strcmp(key, "syzygy")) {
             o.syzygy = value;
-        } else if (!std::strcmp(key, "positions")) {
-            ok = read_number(value, 1, UINT32_MAX * 64ULL, o.positions);
-        } else if (!std::strcmp(key, "threads")) {
-            ok = read_number(value, 1, 256, v), o.threads = static_cast<int>(v);
-        } else if (!std::strcmp(key, "nodes")) {
-            ok = read_number(value, 1, UINT32_MAX, o.nodes);
-        } else if (!std::strcmp(key, "seed")) {
-            ok = read_number(value, 0, UINT64_MAX, o.seed);
-        } else if (!std::strcmp(key, "hash")) {
-            ok = read_number(value, 1, 4096, v), o.hash_mb = static_cast<int>(v);
-        } else if (!std::strcmp(key, "plies")) {
-            ok = read_number(value, 0, 40, v), o.plies = static_cast<int>(v);
-        } else if (!std::strcmp(key, "chess960")) {
-            ok = read_number(value, 0, 100, v), o.chess960 = static_cast<int>(v);
-        } else if (!std::strcmp(key, "report")) {
-            ok = read_number(value, 1, 86400, v), o.report = static_cast<int>(v);
-        } else {
+            continue;
+        }
+        bool known = false;
+        for (const auto &n : numbers) {
+            if (std::strcmp(key, n.name)) continue;
+            known = true;
+            if (!read_number(value, n.lo, n.hi, *n.value)) {
+                print("datagen: bad value %s for %s\n", value, key);
+                return false;
+            }
+        }
+        if (!known) {
             print("datagen: unknown option %s\n", key);
             return false;
         }
-        if (!ok) {
-            print("datagen: bad value %s for %s\n", value, key);
-            return false;
-        }
     }
+    o.threads = static_cast<int>(threads);
+    o.hash_mb = static_cast<int>(hash);
+    o.plies = static_cast<int>(plies);
+    o.chess960 = static_cast<int>(chess960);
+    o.report = static_cast<int>(report);
     return true;
 }
 
@@ -346,6 +354,9 @@ int datagen_command(int argc, char **argv) {
     }
     auto *progress = static_cast<worker_progress_t *>(shared);
     std::memset(shared, 0, bytes);
+    // A helper thread of the start-up (the pawn table's) must not hold the fills' lock
+    // while a worker is forked: the worker would inherit it locked, with no thread to free it.
+    wait_for_table_fills();
     std::vector<pid_t> pids;
     for (int w = 0; w < o.threads; w++) {
         const pid_t pid = fork();
