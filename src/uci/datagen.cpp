@@ -240,7 +240,12 @@ bool play_game(search_data_t &game, uint64_t game_seed, const datagen_options_t 
         for (int i = 0; i < n; i++)
             if ((list[i] & MOVE_TEXT_BITS) == (best & MOVE_TEXT_BITS)) played = list[i];
         if (!played) {
-            print("datagen: the search answered no legal move; game dropped\n");
+            char board[96], move[8];
+            record_placement(pack_record(*game.pos, 0), board);
+            write_move_text(best, move);
+            print("datagen: the search answered %s, no legal move of %s (castling %d, en passant %d, %s); game "
+                  "dropped\n",
+                  move, board, game.pos->c_flag, game.pos->ep_sq, castling.chess960 ? "Chess960" : "standard");
             return false;
         }
         const position_t &pos = *game.pos;
