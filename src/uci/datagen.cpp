@@ -1,5 +1,6 @@
 #include "uci/datagen.h"
 
+#include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
@@ -65,7 +66,25 @@ struct worker_progress_t {
     uint64_t added;      // by this run
     uint64_t games;      // by this run
     uint64_t finished;
+    uint64_t playing;  // the number of the game it plays, plus 1
 };
+
+// A game whose search brought its worker down is listed in the worker's .crashed file, one
+// number a line, and left out when the worker plays again (the next run included), so that
+// a run still repeats.
+std::string crashed_path(const datagen_options_t &o, int w) {
+    return o.out + "/seed" + std::to_string(o.seed) + "-" + std::to_string(w) + ".crashed";
+}
+
+std::vector<uint32_t> crashed_games(const datagen_options_t &o, int w) {
+    std::vector<uint32_t> games;
+    if (FILE *f = std::fopen(crashed_path(o, w).c_str(), "r")) {
+        unsigned long k;
+        while (std::fscanf(f, "%lu", &k) == 1) games.push_back(static_cast<uint32_t>(k));
+        std::fclose(f);
+    }
+    return games;
+}
 
 uint64_t mix(uint64_t x) {
     x += 0x9e3779b97f4a7c15ULL;
@@ -304,9 +323,12 @@ int run_worker(const datagen_options_t &o, int w, worker_progress_t *progress, b
     reset_hash_key_seeded(&game, DATAGEN_KEY_SEED);
     std::vector<datagen_record_t> records;
     records.reserve(1024);
+    const std::vector<uint32_t> crashed = crashed_games(o, w);
     uint64_t last_report = now_ms();
     int status = 0;
     for (uint32_t k = next_game; positions < share; k++) {
+        if (std::find(crashed.begin(), crashed.end(), k) != crashed.end()) continue;
+        store_relaxed(progress[w].playing, uint64_t{k} + 1);
         const uint64_t game_seed = mix(mix(o.seed) ^ mix(static_cast<uint64_t>(w) << 32 | k));
         if (!play_game(game, game_seed, o, records)) continue;
         for (datagen_record_t &r : records) r.game = k;
@@ -362,8 +384,8 @@ int datagen_command(int argc, char **argv) {
     // A helper thread of the start-up (the pawn table's) must not hold the fills' lock
     // while a worker is forked: the worker would inherit it locked, with no thread to free it.
     wait_for_table_fills();
-    std::vector<pid_t> pids;
-    for (int w = 0; w < o.threads; w++) {
+    std::vector<pid_t> pids(o.threads, 0);
+    auto start_worker = [&](int w) {
         const pid_t pid = fork();
         if (pid == 0) {
 #if defined(__linux__)
@@ -371,20 +393,40 @@ int datagen_command(int argc, char **argv) {
 #endif
             std::_Exit(run_worker(o, w, progress, false, start));
         }
-        if (pid < 0) {
-            print("datagen: cannot start worker %d\n", w);
+        if (pid < 0) print("datagen: cannot start worker %d\n", w);
+        pids[w] = pid > 0 ? pid : 0;
+        return pid > 0;
+    };
+    size_t running = 0;
+    for (int w = 0; w < o.threads; w++) {
+        if (!start_worker(w)) {
             status = 1;
             break;
         }
-        pids.push_back(pid);
+        running++;
     }
-    size_t running = pids.size();
     uint64_t last_report = now_ms();
+    int restarts = 0;
     while (running > 0) {
         int child_status = 0;
         const pid_t done = waitpid(-1, &child_status, WNOHANG);
         if (done > 0) {
             running--;
+            const int w = static_cast<int>(std::find(pids.begin(), pids.end(), done) - pids.begin());
+            if (w < o.threads && WIFSIGNALED(child_status) && WTERMSIG(child_status) != SIGTERM &&
+                WTERMSIG(child_status) != SIGINT && WTERMSIG(child_status) != SIGKILL && restarts < 100) {
+                // A crash in the search: the game is left out and the worker starts again.
+                const uint64_t k = load_relaxed(progress[w].playing) - 1;
+                print("datagen: worker %d crashed (signal %d) in game %" PRIu64 "; the game is left out\n", w,
+                      WTERMSIG(child_status), k);
+                FILE *f = std::fopen(crashed_path(o, w).c_str(), "a");
+                if (f) std::fprintf(f, "%" PRIu64 "\n", k);
+                if (f && std::fclose(f) == 0 && start_worker(w)) {
+                    running++;
+                    restarts++;
+                    continue;
+                }
+            }
             if (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0) status = 1;
             continue;
         }
