@@ -150,12 +150,26 @@ def held_out_loss(model, ds, k, lam, batch_size):
     return total / max(n, 1)
 
 
-def export(model, activation, nets_dir):
+def export(model, activation, nets_dir, calibration=None):
+    """Writes the quantised net. Rounding the output weights to 64ths moves the evaluation of
+    most positions the same way (they are small beside that grid), so with calibration
+    records the output bias is moved by the mean difference between the float and the
+    integer evaluation over them."""
     ft_w = model.ft.weight.detach().numpy()
     ft_b = model.ft_bias.detach().numpy()
     out_w = model.out.weight.detach().numpy()[0]
     out_b = float(model.out.bias.detach().numpy()[0])
     q = netfile.quantise(ft_w, ft_b, out_w, out_b)
+    if calibration is not None and len(calibration):
+        indexes, offsets, _, _ = batch_tensors(calibration)
+        net = {'hidden': ft_w.shape[1], 'activation': netfile.ACTIVATIONS[activation], 'ft_w': q[0], 'ft_b': q[1],
+               'out_w': q[2], 'out_b': int(q[3])}
+        ev, _, _ = netfile.integer_eval(net, indexes.numpy(), offsets.numpy())
+        with torch.no_grad():
+            fl = model(indexes, offsets).numpy()
+        shift = float(np.mean(fl - ev))
+        q = q[:3] + (np.int32(int(q[3]) + round(shift * netfile.QA * netfile.QB / netfile.SCALE)),)
+        print('quantised: output bias moved by %.1f cp' % shift)
     os.makedirs(nets_dir, exist_ok=True)
     tmp = os.path.join(nets_dir, 'marlet-new.nnue')
     crc = netfile.write_net(tmp, netfile.ACTIVATIONS[activation], *q)
@@ -215,7 +229,9 @@ def train(args):
                     'hidden': args.hidden if start_epoch == 0 else ck['hidden'], 'activation': activation},
                    args.checkpoint + '.tmp')
         os.replace(args.checkpoint + '.tmp', args.checkpoint)
-    path = export(model, activation, args.nets)
+    calibration = ds.records(np.random.default_rng(args.seed).choice(ds.train, min(len(ds.train), 20000),
+                                                                     replace=False))
+    path = export(model, activation, args.nets, calibration)
     report_quantisation(model, path, ds.records(ds.held[:2000]))
     print('net %s' % path)
 
