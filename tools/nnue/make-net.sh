@@ -9,7 +9,7 @@ set -euo pipefail
 engine=$1
 data=${2:-build/nnue-data}
 here=$(cd "$(dirname "$0")" && pwd)
-"$engine" datagen out "$data" positions 20000000 threads 8 nodes 5000 seed 1 hash 16 plies 8 chess960 25 report 60
+"$engine" datagen out "$data" positions 14000000 threads 8 nodes 5000 seed 1 hash 16 plies 8 chess960 25 report 60
 /usr/bin/python3 "$here/train.py" train --data "$data" --checkpoint "$data/train.pt" --nets "$here/../../nets" \
-  --epochs 8 --batch 16384 --lr 0.001 --lam 0.7 --hidden 256 --activation screlu --held-out-every 50 \
+  --epochs 6 --batch 16384 --lr 0.001 --lam 0.7 --hidden 256 --activation screlu --held-out-every 50 \
   --seed 1 --threads 6
