@@ -54,6 +54,12 @@ cmp "$tmp/data/seed3-1.bin" "$tmp/cut/seed3-1.bin" || fail "the rerun differs"
 gen "$tmp/other" 4 > /dev/null
 ! cmp -s "$tmp/data/seed3-0.bin" "$tmp/other/seed4-0.bin" || fail "another seed played the same games"
 
+# Games listed as crashed are left out: the file starts with game 2.
+mkdir "$tmp/skip"
+printf '0\n1\n' > "$tmp/skip/seed3-0.crashed"
+"$engine" datagen out "$tmp/skip" positions 100 nodes 1000 seed 3 > /dev/null
+[ "$(od -An -tu4 -j28 -N4 "$tmp/skip/seed3-0.bin" | tr -d ' ')" = 2 ] || fail "a crashed game was played again"
+
 # One short epoch, then one more resumed from its checkpoint.
 "$python" "$train" train --data "$tmp/data" --checkpoint "$tmp/ck.pt" --nets "$tmp/nets" --epochs 1 \
   --batch 256 --hidden 32 --threads 2 > "$tmp/train.log"
