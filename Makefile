@@ -14,7 +14,7 @@
 #   make serve           the page of web/ (play and analyse in a browser) on a local server
 #   make net             the evaluation network of nets/ anew: self-play data, then training
 #                        (NNUE_DATA=<folder> holds the data, default build/nnue-data; about
-#                        an hour and a half on 8 cores, and it resumes where it stopped)
+#                        an hour and a quarter on 8 cores, and it resumes where it stopped)
 #
 # ARCH= names the processor each of these builds for (make, make run, make EXE=, make install,
 # make windows, make bench): x86-64 (any x86-64 processor: the designed engine, and the
