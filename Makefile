@@ -16,6 +16,9 @@
 #                        statically), the ARM one, the Windows one, the npm package and the
 #                        source, each with the licence, notices, manual page and a README,
 #                        and their SHA-256 sums
+#   make net             the evaluation network of nets/ anew: self-play data, then training
+#                        (NNUE_DATA=<folder> holds the data, default build/nnue-data; about
+#                        an hour and a quarter on 8 cores, and it resumes where it stopped)
 #
 # ARCH= names the processor each of these builds for (make, make run, make EXE=, make install,
 # make windows, make bench): x86-64 (any x86-64 processor: the designed engine, and the
@@ -61,7 +64,7 @@ else
 .DEFAULT_GOAL := build
 endif
 
-.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve mpi dist dist-engine
+.PHONY: build run test bench deps clean profile exe install uninstall windows wasm serve mpi dist dist-engine net
 
 # The packages each target needs, installed when missing (as root) or named (as another
 # user) by tools/install-deps.sh: a build asks for its own and no more. make deps installs
@@ -188,6 +191,12 @@ dist-engine:
 		$(if $(wildcard $(FATHOM_SOURCES)/tbprobe.c),-DMARLET_FATHOM_SOURCES=$(CURDIR)/$(FATHOM_SOURCES),-DMARLET_SYZYGY=OFF) \
 		-DCMAKE_EXE_LINKER_FLAGS=-static
 	cmake --build build/dist-$(ARCH) -j $(JOBS) --target marlet
+
+# The evaluation network: the engine's self-play data, then the trainer (tools/nnue).
+NNUE_DATA ?= build/nnue-data
+net: build
+	./tools/install-deps.sh net
+	./tools/nnue/make-net.sh $(ENGINE) $(NNUE_DATA)
 
 bench: BUILD_SETS := $(if $(CROSS_ARM),armv8 qemu,bench)
 bench: BUILD_BENCH := ON

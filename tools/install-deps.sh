@@ -38,13 +38,14 @@ for set in "$@"; do
     serve) add cmake make emscripten nodejs npm ;;
     mpi) add cmake g++ make libopenmpi-dev openmpi-bin; optional+=(libfathom-dev) ;;
     charts) add gnuplot-nox ;;
+    net) add cmake g++ make python3-torch python3-numpy; optional+=(libfathom-dev) ;;
     dist) add cmake g++ make g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix emscripten nodejs npm python3
           optional+=(dpkg-dev); fathom_sources=yes ;;
     test) add cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev polyglot groff-base \
             libfathom-dev stockfish dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs npm \
-            chromium g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin python3
+            chromium g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin python3 python3-torch python3-numpy
           fathom_sources=yes ;;
-    *) echo "install-deps.sh: no set '$set' (the sets: build bench armv8 qemu windows wasm serve mpi charts dist test)" >&2
+    *) echo "install-deps.sh: no set '$set' (the sets: build bench armv8 qemu windows wasm serve mpi charts net dist test)" >&2
        exit 2 ;;
   esac
 done

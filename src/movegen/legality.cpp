@@ -73,6 +73,10 @@ int is_pseudo_legal_and_quiet(const position_t &pos, move_t m) {
                    !(_b_line[from][to] & (pos.occ[WHITE] | pos.occ[BLACK]));
         default:  // KING
             if (d != 2 && d != -2) return (_b_piece_area[KING][from] & bit(to)) != 0;
+            // Castling in Chess960 is the king taking its rook: there a king never moves two
+            // squares (a stored word of another piece's move from the king's square would
+            // otherwise be played as a castling with no rook).
+            if (castling.chess960) return 0;
             if (!pos.c_flag || pos.board[(from + to) / 2] != EMPTY) return 0;
             if (d == 2) return pos.c_flag & (white ? CASTLE_WK : CASTLE_BK);
             return pos.board[to - 1] == EMPTY && (pos.c_flag & (white ? CASTLE_WQ : CASTLE_BQ));

@@ -8,6 +8,7 @@
 #include "eval/nnue_load.h"
 #include "search/shared_state.h"
 #include "uci/bench.h"
+#include "uci/datagen.h"
 #include "uci/startup.h"
 #include "uci/uci.h"
 
@@ -48,6 +49,13 @@ int main(int argc, char **argv) {
             bench_command();
         cluster_finish();
         return 0;
+    }
+    // "marlet datagen ..." plays the self-play games of training data and exits (on the
+    // first process of a cluster alone: the others have nothing to do).
+    if (argc >= 2 && std::strcmp(argv[1], "datagen") == 0) {
+        const int status = cluster_worker() ? 0 : datagen_command(argc - 2, argv + 2);
+        cluster_finish();
+        return status;
     }
     uci();
     cluster_finish();

@@ -11,6 +11,7 @@
 #include "board/fen.h"
 #include "board/zobrist.h"
 #include "engine_process.h"
+#include "movegen/legality.h"
 #include "movegen/movegen_helpers.h"
 #include "movegen/perft.h"
 
@@ -144,6 +145,20 @@ TEST(Chess960, CastlingTextIsTheKingTakingItsRook) {
     moves = divide_moves(run.output);
     EXPECT_TRUE(has(moves, "e1g1") && has(moves, "e1c1")) << run.output;
     EXPECT_FALSE(has(moves, "e1h1")) << run.output;
+}
+
+// A stored move word (a killer, a counter move) of another piece that once went two files
+// from the king's square is no move of the king: in Chess960 a king never moves two
+// squares. Taken as a standard castling it moved a rook that is not there, and the search
+// went on over a broken board until it crashed (self-play games, king on d1, word d1f1).
+TEST(Chess960, TwoSquareKingWordIsNoStoredMove) {
+    chess960_mode_t mode;
+    auto sd = new_record();
+    const position_t &pos = set_up(*sd, "r2k3r/8/8/8/8/8/8/R2K3R w HAha -");
+    for (const char *word : {"d1f1", "d1b1"}) EXPECT_EQ(is_pseudo_legal_and_quiet(pos, move_of(word)), 0) << word;
+    EXPECT_NE(is_pseudo_legal_and_quiet(pos, move_of("d1h1")), 0);
+    EXPECT_NE(is_pseudo_legal_and_quiet(pos, move_of("d1a1")), 0);
+    EXPECT_NE(is_pseudo_legal_and_quiet(pos, move_of("d1e1")), 0);
 }
 
 }  // namespace
