@@ -167,7 +167,7 @@ TEST(Cluster, BenchSignatureWithOneRank) {
 
 TEST(Cluster, NnueBenchSignatureWithOneRank) {
     const std::string out = engine_process_t(mpirun(1, SHARED_MEMORY, {"bench", "nnue"})).read_all();
-    EXPECT_NE(out.find("\n15193693 nodes "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n11299817 nodes "), std::string::npos) << out;
 }
 
 struct job_t {

@@ -80,12 +80,9 @@ net=$(sed -n 's/^net //p' "$tmp/train2.log")
 awk -F' ; ' '{ i = substr($2, 5); f = substr($3, 7); d = i - f; if (d < 0) d = -d; if (d > 10) exit 1 }' "$tmp/eval.log" \
   || fail "integer and float passes differ: $(cat "$tmp/eval.log")"
 
-# The engine searches with the net where it can load one.
-if printf 'uci\nquit\n' | "$engine" | grep -q '^option name EvalFile '; then
-  out=$(printf 'setoption name EvalFile value %s\nsetoption name Use NNUE value true\nposition startpos\ngo depth 5\nquit\n' \
-    "$net" | "$engine")
-  grep -q '^bestmove [a-h][1-8][a-h][1-8]' <<< "$out" || fail "no search with the net: $out"
-else
-  echo "the engine has no EvalFile option: the net is not searched with"
-fi
+# The engine loads the net and searches with it.
+out=$(printf 'setoption name EvalFile value %s\nsetoption name Use NNUE value true\nposition startpos\ngo depth 5\nquit\n' \
+  "$net" | "$engine")
+grep -q "^info string net $net in use" <<< "$out" || fail "the engine did not load the net: $out"
+grep -q '^bestmove [a-h][1-8][a-h][1-8]' <<< "$out" || fail "no search with the net: $out"
 echo "pipeline ok: $total positions, net $(basename "$net")"
