@@ -19,19 +19,20 @@ name=$(field 'model name')
 flags=" $(field flags) "
 has() { [[ $flags == *" $1 "* ]]; }
 what="$vendor family ${family:-?} (${name:-no model name})"
-if has popcnt && has bmi1 && has bmi2; then
+# The BMI2 build also evaluates the net with AVX2, so it needs both.
+if has popcnt && has bmi1 && has bmi2 && has avx2; then
   case $vendor in
     AuthenticAMD) fast=$([ "${family:-0}" -ge 25 ] && echo yes || echo no) ;;
     HygonGenuine) fast=no ;;
     *) fast=yes ;;
   esac
   if [ $fast = yes ]; then
-    echo "x86-64-bmi2: $what has popcnt, BMI1 and BMI2, with a fast PEXT"
+    echo "x86-64-bmi2: $what has popcnt, BMI1, BMI2 and AVX2, with a fast PEXT"
   else
     echo "x86-64-popcnt: $what has BMI2, but its PEXT is microcoded and slow; popcnt is the faster build"
   fi
 elif has popcnt; then
-  echo "x86-64-popcnt: $what has popcnt but not BMI1 and BMI2"
+  echo "x86-64-popcnt: $what has popcnt but not all of BMI1, BMI2 and AVX2"
 else
   echo "x86-64: $what lacks popcnt"
 fi

@@ -3,6 +3,8 @@
 # this machine the Makefile builds the one it names; the default build stays plain x86-64.
 #   usage: tests/build/native_arch.sh SOURCE_TREE
 set -euo pipefail
+# What a user's own make prints: not that of a make this test runs under.
+unset MAKELEVEL MAKEFLAGS MFLAGS
 cd "$1"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
@@ -21,12 +23,13 @@ x86_64|GenuineIntel|6|cx16|x86-64
 x86_64|GenuineIntel|6|popcnt sse4_2|x86-64-popcnt
 x86_64|GenuineIntel|6|popcnt bmi1 avx2 bmi2|x86-64-bmi2
 x86_64|GenuineIntel|6|popcnt bmi2|x86-64-popcnt
+x86_64|GenuineIntel|6|popcnt bmi1 bmi2|x86-64-popcnt
 x86_64|AuthenticAMD|16|popcnt abm|x86-64-popcnt
-x86_64|AuthenticAMD|21|popcnt bmi1 bmi2|x86-64-popcnt
-x86_64|AuthenticAMD|23|popcnt bmi1 bmi2|x86-64-popcnt
-x86_64|HygonGenuine|24|popcnt bmi1 bmi2|x86-64-popcnt
-x86_64|AuthenticAMD|25|popcnt bmi1 bmi2|x86-64-bmi2
-x86_64|AuthenticAMD|26|popcnt bmi1 bmi2|x86-64-bmi2
+x86_64|AuthenticAMD|21|popcnt bmi1 avx2 bmi2|x86-64-popcnt
+x86_64|AuthenticAMD|23|popcnt bmi1 avx2 bmi2|x86-64-popcnt
+x86_64|HygonGenuine|24|popcnt bmi1 avx2 bmi2|x86-64-popcnt
+x86_64|AuthenticAMD|25|popcnt bmi1 avx2 bmi2|x86-64-bmi2
+x86_64|AuthenticAMD|26|popcnt bmi1 avx2 bmi2|x86-64-bmi2
 aarch64|||fp asimd|armv8
 TABLE
 
