@@ -1,7 +1,9 @@
 // Sessions of the MPI engine under mpirun on this machine: one rank is the plain engine
 // byte for byte; two and three ranks, over shared memory and over TCP alone, answer as one
 // engine (one legal bestmove, node counts summed, stop and isready at once, quit ending
-// every rank); and a rank killed during a search ends the job.
+// every rank), also with searches sent back to back ahead of their answers; a rank killed
+// during a search ends the job; and a stopped rank leaves the answers as they are, then
+// ends the job once it has been silent for the limit, unless it comes back before.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,15 +23,21 @@
 
 namespace {
 
-enum transport_e { SHARED_MEMORY, TCP };
+// Over shared memory, or over it with an eager limit above the size of a go message (so that
+// no send of a command waits for its receiver), or over TCP alone.
+enum transport_e { SHARED_MEMORY, SHARED_MEMORY_EAGER, TCP };
 
 // The engine's command line under mpirun. The runtime, and over TCP the ranks' traffic,
-// stay on the loopback interface.
+// stay on the loopback interface. launcher_arguments go to mpirun (-x NAME=VALUE for the
+// ranks' environment).
 std::vector<std::string> mpirun(int ranks, transport_e transport = SHARED_MEMORY,
-                                const std::vector<std::string> &engine_arguments = {}) {
+                                const std::vector<std::string> &engine_arguments = {},
+                                const std::vector<std::string> &launcher_arguments = {}) {
     std::vector<std::string> c = {MARLET_MPIRUN, "--allow-run-as-root", "--oversubscribe", "--bind-to", "none",
                                   "--mca", "oob_tcp_if_include", "lo", "-np", std::to_string(ranks)};
+    c.insert(c.end(), launcher_arguments.begin(), launcher_arguments.end());
     if (transport == TCP) c.insert(c.end(), {"--mca", "btl", "tcp,self", "--mca", "btl_tcp_if_include", "lo"});
+    if (transport == SHARED_MEMORY_EAGER) c.insert(c.end(), {"--mca", "btl_vader_eager_limit", "32768"});
     c.push_back(MARLET_BINARY);
     c.insert(c.end(), engine_arguments.begin(), engine_arguments.end());
     return c;
@@ -329,6 +337,48 @@ TEST(Cluster, AKilledRankEndsTheJob) {
     EXPECT_NE(status, 0);
     EXPECT_LE(seconds, 5);
     EXPECT_TRUE(none_left(ranks)) << "a rank outlived the job";
+}
+
+// Searches sent in one piece ahead of their answers: a rank still leaving one search meets
+// the messages of the next, which must wait for it, and rank 0's end of a search must not
+// be taken for the end of the one before.
+struct back_to_back_t {
+    const char *name;
+    transport_e transport;
+    const char *search;  // the lines of one search
+};
+
+TEST(Cluster, SearchesBackToBackOnThreeRanks) {
+    const back_to_back_t cases[] = {
+        {"go infinite and stop over TCP", TCP, "position startpos\ngo infinite\nstop\n"},
+        {"go depth 4 over TCP", TCP, "position startpos moves e2e4\ngo depth 4\n"},
+        {"go infinite and stop over shared memory, eager go", SHARED_MEMORY_EAGER,
+         "position startpos\ngo infinite\nstop\n"},
+    };
+    constexpr int SEARCHES = 200;
+    for (const back_to_back_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        mpi_session_t s(mpirun(3, c.transport));
+        const std::vector<pid_t> ranks = ranks_of(s.engine.pid(), 3);
+        ASSERT_EQ(ranks.size(), 3u);
+        std::string input = "uci\nisready\n";
+        for (int i = 0; i < SEARCHES; i++) input += c.search;
+        s.engine.send(input + "isready\n");
+        int answers = 0;
+        while (answers < SEARCHES && s.next("bestmove", 20000) != "") answers++;
+        EXPECT_EQ(answers, SEARCHES) << "the engine went deaf after " << answers << " searches";
+        // The last isready may be answered inside the last infinite search, before its bestmove.
+        size_t readies = 0;
+        for (int wait = 0; wait < 100 && readies < 2; wait++) {
+            const std::string out = s.engine.read_until("", 100);
+            readies = 0;
+            for (size_t at = out.find("readyok"); at != std::string::npos; at = out.find("readyok", at + 1)) readies++;
+        }
+        EXPECT_EQ(readies, 2u);
+        s.engine.send("quit\n");
+        EXPECT_EQ(s.engine.wait_exit(10000), 0);
+        EXPECT_TRUE(none_left(ranks)) << "a rank outlived quit";
+    }
 }
 
 }  // namespace
