@@ -44,6 +44,7 @@ bool remote_counted = false;  // rank 0's progress lines count the other ranks' 
 const search_data_t *search_game = nullptr;
 uint32_t search_number = 0;  // rank 0 numbers the searches of all ranks from 1
 uint64_t search_began = 0;   // rank 0: when the go was handed on
+uint64_t followed_node_limit = 0;  // another rank in a search of go nodes: the whole limit
 
 constexpr int READY_TAG = 1;  // a rank's answer to isready, with the number of that isready
 constexpr int BYE_TAG = 2;    // a rank's answer to quit
@@ -160,14 +161,15 @@ void free_command_slot(int slot) {
     }
 }
 
-// Hands a command to every other rank without waiting for its delivery.
-void send_command(const void *message, int bytes) {
+// Hands a command to every other rank without waiting for its delivery; gives the buffer.
+int send_command(const void *message, int bytes) {
     const int slot = next_command_slot;
     next_command_slot = (next_command_slot + 1) % COMMAND_SLOTS;
     free_command_slot(slot);
     std::memcpy(&command_slots[slot], message, static_cast<size_t>(bytes));
     MPI_Request *req = command_requests + static_cast<size_t>(slot) * ranks;
     for (int r = 1; r < ranks; r++) MPI_Isend(&command_slots[slot], bytes, MPI_BYTE, r, 0, command_comm, &req[r]);
+    return slot;
 }
 
 // Copies text into a command's text field (room for a whole input line) and gives its
@@ -273,12 +275,14 @@ void follow_go(const go_state_t &state, const char *args) {
     go.multipv = multipv_option;
     go.infinite = true;
     go.ponder = false;
+    followed_node_limit = go.nodes;
     if (go.nodes) go.nodes = rank_share(go.nodes);
 
     begin_shared_search(state.search);
     search_position(&game, go);
     exchange_send_end(own_result());
     end_shared_search();
+    followed_node_limit = 0;
 }
 
 void print_statistics() {
@@ -430,6 +434,7 @@ void cluster_follow_commands() {
 void cluster_start_search(const search_data_t &g, const char *args, bool with_all_ranks) {
     remote_counted = false;
     if (!in_job() || my_rank != 0 || !with_all_ranks) return;
+    search_began = now_ms();
     go_state_t &s = command.state;
     s.search = ++search_number;
     s.keys = shared_z_keys;
@@ -441,12 +446,21 @@ void cluster_start_search(const search_data_t &g, const char *args, bool with_al
     std::memcpy(s.hash_keys, g.hash_keys, sizeof(uint64_t) * (g.hash_keys_top + 1));
     command.kind = COMMAND_GO;
     const size_t n = put_text(command.text, sizeof command.text, args);
-    send_command(&command, static_cast<int>(offsetof(command_t, text) + n));
+    const int slot = send_command(&command, static_cast<int>(offsetof(command_t, text) + n));
+    // The library moves a large message on only while it is called: the go is helped on its
+    // way for a moment (a rank that does not take it then gets the rest at rank 0's polls),
+    // so that the other ranks start with rank 0.
+    MPI_Request *req = command_requests + static_cast<size_t>(slot) * ranks;
+    for (int done = 0; MPI_Testall(ranks, req, &done, MPI_STATUSES_IGNORE), !done && now_ms() < search_began + 3;)
+        sleep_us(20);
     search_game = &g;
     end_sent = false;
-    search_began = now_ms();
     begin_shared_search(search_number);
     remote_counted = true;
+}
+
+uint64_t cluster_clock_start(uint64_t now) {
+    return remote_counted ? search_began : now;
 }
 
 bool cluster_follow_search() {
@@ -460,13 +474,28 @@ bool cluster_follow_search() {
             if (!search_done()) set_done();
             return true;
         }
-        search_end.wait_for(lock, std::chrono::milliseconds(1));
+        search_end.wait_for(lock, std::chrono::microseconds(500));
     }
 }
 
 void cluster_poll() {
     if (!searching || my_rank != 0) return;
     exchange_poll();
+    // Under a node limit the counts are taken every half millisecond (the command thread
+    // comes by every two), and held against the limit at once, not only when a search
+    // thread next tests it (which may be far off when it was scheduled from older counts):
+    // the ranks stop closer to it.
+    search_info_t &si = shared_search_info;
+    for (int k = 0; k < 3 && si.node_limit && !search_done(); k++) {
+        if (load_relaxed(si.best_depth) >= 1 &&
+            cluster_limit_count(local_search_counts().nodes, si.node_limit) >= si.node_limit) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!search_done()) set_done();
+            break;
+        }
+        sleep_us(500);
+        exchange_poll();
+    }
     // Every rank sends at every poll of its own while it searches: one silent for the limit
     // is gone.
     const uint64_t now = now_ms();
@@ -494,6 +523,15 @@ uint64_t cluster_remote_nodes() {
 }
 
 uint64_t cluster_limit_count(uint64_t own, uint64_t limit) {
+    if (followed_node_limit) {
+        // Another rank stops at its share, or as soon as all ranks together have the whole,
+        // without waiting for rank 0's end to come: limit is its share.
+        const uint64_t others = exchange_remote_nodes();
+        if (own >= limit || own + others >= followed_node_limit) return std::max(own, limit);
+        const uint64_t lacking = followed_node_limit - own - others;
+        const uint64_t ahead = std::max<uint64_t>(std::min(limit - own, rank_share(lacking)), 1);
+        return limit - std::min(ahead, limit);
+    }
     if (!remote_counted) return own;
     const uint64_t share = rank_share(limit);
     const uint64_t others = exchange_remote_nodes();

@@ -46,7 +46,8 @@ std::vector<std::string> mpirun(int ranks, transport_e transport = SHARED_MEMORY
 struct mpi_session_t {
     engine_process_t engine;
     size_t read = 0;
-    explicit mpi_session_t(const std::vector<std::string> &command) : engine(command) {}
+    explicit mpi_session_t(const std::vector<std::string> &command, const char *error_file = nullptr)
+        : engine(command, 0, error_file) {}
     std::string next(const std::string &start, int timeout_ms = 30000) {
         return engine.read_line_starting(start, read, timeout_ms);
     }
@@ -378,6 +379,115 @@ TEST(Cluster, SearchesBackToBackOnThreeRanks) {
         s.engine.send("quit\n");
         EXPECT_EQ(s.engine.wait_exit(10000), 0);
         EXPECT_TRUE(none_left(ranks)) << "a rank outlived quit";
+    }
+}
+
+// A rank stopped (SIGSTOP) as a machine that hangs or a link that is down: rank 0 answers
+// stop, isready, a timed search and a ponder hit as one machine would, with the other
+// ranks' results as far as they came in time; the job ends once the rank has owed rank 0 a
+// message for the limit (2 s here), with a line on standard error and status 3, and quit
+// ends it too; a rank that comes back within the limit takes up the job again.
+enum stop_when_e { DURING_A_SEARCH, BETWEEN_SEARCHES };
+enum then_e { QUIT, SILENT_PAST_THE_LIMIT, COMES_BACK };
+
+struct stopped_rank_t {
+    const char *name;
+    int ranks;
+    transport_e transport;
+    stop_when_e when;
+    then_e then;
+};
+
+// Kills the ranks a failed test leaves stopped or running.
+struct ranks_guard_t {
+    std::vector<pid_t> pids;
+    ~ranks_guard_t() {
+        for (pid_t p : pids)
+            if (running(p)) kill(p, SIGKILL);
+    }
+};
+
+std::string file_text(const std::string &path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Cluster, AStoppedRankNeitherHoldsUpTheAnswersNorOutlivesTheJob) {
+    const stopped_rank_t cases[] = {
+        {"during a search, then quit", 2, SHARED_MEMORY, DURING_A_SEARCH, QUIT},
+        {"between searches, then quit", 3, TCP, BETWEEN_SEARCHES, QUIT},
+        {"during a search, silent past the limit", 3, TCP, DURING_A_SEARCH, SILENT_PAST_THE_LIMIT},
+        {"between searches, silent past the limit", 2, SHARED_MEMORY, BETWEEN_SEARCHES, SILENT_PAST_THE_LIMIT},
+        {"during a search, back within the limit", 3, TCP, DURING_A_SEARCH, COMES_BACK},
+        {"between searches, back within the limit", 2, SHARED_MEMORY, BETWEEN_SEARCHES, COMES_BACK},
+    };
+    constexpr int LIMIT_MS = 2000;
+    // Well inside the limit: an answer that waited for the stopped rank comes later or never.
+    constexpr int ANSWER_MS = 1500;
+    const std::string errors = testing::TempDir() + "cluster_stopped_rank_errors";
+    for (const stopped_rank_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        mpi_session_t s(mpirun(c.ranks, c.transport, {}, {"-x", "MARLET_CLUSTER_TIMEOUT=" + std::to_string(LIMIT_MS)}),
+                        errors.c_str());
+        ranks_guard_t guard{ranks_of(s.engine.pid(), c.ranks)};
+        ASSERT_EQ(static_cast<int>(guard.pids.size()), c.ranks);
+        pid_t victim = -1;
+        for (pid_t p : guard.pids)
+            if (rank_of(p) == c.ranks - 1) victim = p;
+        ASSERT_GT(victim, 0);
+        s.engine.send("isready\n");
+        ASSERT_EQ(s.next("readyok"), "readyok");
+
+        if (c.when == DURING_A_SEARCH) {
+            s.engine.send("position startpos\ngo infinite\n");
+            ASSERT_NE(s.next("info depth 8"), "");
+            kill(victim, SIGSTOP);
+            s.engine.send("stop\n");
+            const std::vector<std::string> a = words_of(s.next("bestmove", ANSWER_MS));
+            ASSERT_GE(a.size(), 2u) << "no answer to stop";
+            EXPECT_TRUE(legal_in(START_FEN, a[1])) << a[1];
+        } else {
+            kill(victim, SIGSTOP);
+        }
+        s.engine.send("isready\n");
+        EXPECT_EQ(s.next("readyok", ANSWER_MS), "readyok");
+        if (c.then == SILENT_PAST_THE_LIMIT) {
+            // Silent while it owes rank 0 its traffic: a search past the limit ends the job.
+            s.engine.send("position startpos moves d2d4\ngo infinite\n");
+            const int status = s.engine.wait_exit(LIMIT_MS + 10000);
+            EXPECT_EQ(status, 3) << "the job did not end";
+            EXPECT_NE(file_text(errors).find("rank " + std::to_string(c.ranks - 1) + " gave no sign of life"),
+                      std::string::npos)
+                << file_text(errors);
+            EXPECT_TRUE(none_left(guard.pids)) << "a rank outlived the job";
+            continue;
+        }
+        s.engine.send("position startpos moves e2e4\ngo movetime 200\n");
+        std::vector<std::string> a = words_of(s.next("bestmove", ANSWER_MS));
+        ASSERT_GE(a.size(), 2u) << "no answer to go movetime 200";
+        EXPECT_TRUE(legal_in(START_FEN + " moves e2e4", a[1])) << a[1];
+        s.engine.send("position startpos moves e2e4 e7e5\ngo ponder wtime 3000 btime 3000\n");
+        ASSERT_NE(s.next("info depth 4"), "");
+        s.engine.send("ponderhit\n");
+        a = words_of(s.next("bestmove", ANSWER_MS + 3000));
+        ASSERT_GE(a.size(), 2u) << "no answer after ponderhit";
+        EXPECT_TRUE(legal_in(START_FEN + " moves e2e4 e7e5", a[1])) << a[1];
+
+        if (c.then == COMES_BACK) {
+            kill(victim, SIGCONT);
+            s.engine.send("position startpos\ngo depth 10\nisready\n");
+            EXPECT_NE(s.next("bestmove", 20000), "");
+            EXPECT_EQ(s.next("readyok", 5000), "readyok");
+            s.engine.send("quit\n");
+            EXPECT_EQ(s.engine.wait_exit(10000), 0) << file_text(errors);
+        } else {
+            s.engine.send("quit\n");
+            EXPECT_EQ(s.engine.wait_exit(LIMIT_MS + 10000), 3) << "quit did not end the job";
+            EXPECT_NE(file_text(errors).find("rank " + std::to_string(c.ranks - 1) + " gave no sign of life"),
+                      std::string::npos)
+                << file_text(errors);
+        }
+        EXPECT_TRUE(none_left(guard.pids)) << "a rank outlived the job";
     }
 }
 
