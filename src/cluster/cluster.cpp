@@ -45,6 +45,8 @@ const search_data_t *search_game = nullptr;
 uint32_t search_number = 0;  // rank 0 numbers the searches of all ranks from 1
 uint64_t search_began = 0;   // rank 0: when the go was handed on
 uint64_t followed_node_limit = 0;  // another rank in a search of go nodes: the whole limit
+int go_mate = 0;                   // rank 0: the n of go mate n in the search, else 0
+uint64_t handoffs = 0, handoff_us = 0;  // rank 0: the gos handed on, and the time it took
 
 constexpr int READY_TAG = 1;  // a rank's answer to isready, with the number of that isready
 constexpr int BYE_TAG = 2;    // a rank's answer to quit
@@ -217,18 +219,27 @@ bool playable(const position_t &root, move_t m) {
     return (m & MOVE_SQUARES) && position_move_allowed(root, m) && root_may_play(m);
 }
 
-// The answer is the deepest result of all ranks, rank 0's among equals. Several lines
-// (MultiPV) are rank 0's own, as it printed them.
+bool mate_within(int score, int depth, int n) {
+    return n > 0 && depth >= 1 && score > WINNING_MATE && (30001 - score) / 2 <= n;
+}
+
+// The answer is the deepest result of all ranks, rank 0's among equals; under go mate n, a
+// mate in at most n moves before any other. Several lines (MultiPV) are rank 0's own, as it
+// printed them.
 void choose_answer() {
     search_info_t &si = shared_search_info;
     if (shared_multipv.wanted > 1) return;
     int best = 0, depth = si.best_depth;
+    bool mate = mate_within(si.best_score, si.best_depth, go_mate);
     for (int r = 1; r < ranks; r++) {
         if (!exchange_ended_by(r)) continue;  // late: left out of this answer
         const rank_result_t &res = exchange_result(r);
-        if (res.depth > depth && playable(*search_game->pos, static_cast<move_t>(res.move))) {
+        const bool res_mate = mate_within(res.score, res.depth, go_mate);
+        if ((res_mate > mate || (res_mate == mate && res.depth > depth)) &&
+            playable(*search_game->pos, static_cast<move_t>(res.move))) {
             best = r;
             depth = res.depth;
+            mate = res_mate;
         }
     }
     if (best == 0) return;
@@ -301,6 +312,10 @@ void print_statistics() {
                  static_cast<unsigned long long>(s.entries_sent), static_cast<unsigned long long>(s.entries_received),
                  static_cast<unsigned long long>(s.entries_stored),
                  static_cast<unsigned long long>(s.stale_messages));
+    if (my_rank == 0 && handoffs)
+        std::fprintf(stderr, "cluster rank 0: %llu searches handed on in %.3f ms each\n",
+                     static_cast<unsigned long long>(handoffs),
+                     static_cast<double>(handoff_us) / 1000.0 / static_cast<double>(handoffs));
 }
 
 }  // namespace
@@ -435,6 +450,7 @@ void cluster_start_search(const search_data_t &g, const char *args, bool with_al
     remote_counted = false;
     if (!in_job() || my_rank != 0 || !with_all_ranks) return;
     search_began = now_ms();
+    const auto handoff_start = std::chrono::steady_clock::now();
     go_state_t &s = command.state;
     s.search = ++search_number;
     s.keys = shared_z_keys;
@@ -446,6 +462,9 @@ void cluster_start_search(const search_data_t &g, const char *args, bool with_al
     std::memcpy(s.hash_keys, g.hash_keys, sizeof(uint64_t) * (g.hash_keys_top + 1));
     command.kind = COMMAND_GO;
     const size_t n = put_text(command.text, sizeof command.text, args);
+    static go_request_t words;  // large (its move list): one, not one per go
+    words = parse_go(args, g.pos->side);
+    go_mate = words.mate;
     const int slot = send_command(&command, static_cast<int>(offsetof(command_t, text) + n));
     // The library moves a large message on only while it is called: the go is helped on its
     // way for a moment (a rank that does not take it then gets the rest at rank 0's polls),
@@ -453,10 +472,20 @@ void cluster_start_search(const search_data_t &g, const char *args, bool with_al
     MPI_Request *req = command_requests + static_cast<size_t>(slot) * ranks;
     for (int done = 0; MPI_Testall(ranks, req, &done, MPI_STATUSES_IGNORE), !done && now_ms() < search_began + 3;)
         sleep_us(20);
+    handoffs++;
+    handoff_us += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - handoff_start).count());
     search_game = &g;
     end_sent = false;
     begin_shared_search(search_number);
     remote_counted = true;
+}
+
+bool cluster_mate_found(int n) {
+    if (!searching || my_rank != 0) return false;
+    for (int r = 1; r < ranks; r++)
+        if (mate_within(exchange_best_score(r), exchange_best_depth(r), n)) return true;
+    return false;
 }
 
 uint64_t cluster_clock_start(uint64_t now) {

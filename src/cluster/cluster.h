@@ -49,6 +49,10 @@ void cluster_stop_search();
 // rank 0, which answers with the deepest result of all.
 void cluster_finish_search();
 
+// Rank 0 in a search of all ranks: whether another rank has reported a mate in at most n
+// moves (go mate ends on any rank's mate).
+bool cluster_mate_found(int n);
+
 // Nodes and tablebase hits of the other ranks in rank 0's last search of all ranks, as last
 // reported (0 in any other search, and in the other ranks).
 uint64_t cluster_remote_nodes();
@@ -108,6 +112,9 @@ inline uint64_t cluster_clock_start(uint64_t now) {
 inline void cluster_poll() {}
 inline void cluster_stop_search() {}
 inline void cluster_finish_search() {}
+inline bool cluster_mate_found(int) {
+    return false;
+}
 inline uint64_t cluster_remote_nodes() {
     return 0;
 }

@@ -32,7 +32,9 @@ struct header_t {
     int32_t kind;
     int32_t count;  // entries that follow
     uint32_t search;
-    uint32_t unused;
+    int32_t best_score;  // the sender's published result so far
+    int32_t best_depth;
+    int32_t unused;
     uint64_t nodes;
     uint64_t tb_hits;
 };
@@ -60,6 +62,7 @@ int next_end_slot = SEND_SLOTS;
 uint32_t current_search = 0;
 bool in_search = false;
 uint64_t *rank_nodes = nullptr, *rank_tb_hits = nullptr, *heard = nullptr;
+int32_t *rank_best_score = nullptr, *rank_best_depth = nullptr;
 bool *rank_ended = nullptr;
 rank_result_t *rank_results = nullptr;
 int ends_missing = 0;
@@ -96,6 +99,8 @@ void sum_remote() {
 void take(const message_t &m, int source) {
     rank_nodes[source] = m.header.nodes;
     rank_tb_hits[source] = m.header.tb_hits;
+    rank_best_score[source] = m.header.best_score;
+    rank_best_depth[source] = m.header.best_depth;
     if (m.header.kind == MSG_ENTRIES) {
         const int n = std::clamp(m.header.count, 0, BATCH_ENTRIES);
         // Stamped with this rank's age: the ranks count their searches apart.
@@ -138,6 +143,9 @@ void local_counts(header_t &h) {
     const search_counts_t c = local_search_counts();
     h.nodes = c.nodes;
     h.tb_hits = c.tb_hits;
+    const search_info_t &si = shared_search_info;
+    h.best_score = load_relaxed(si.best_score);
+    h.best_depth = load_relaxed(si.best_depth);
 }
 
 bool slot_free(int slot) {
@@ -210,6 +218,8 @@ void exchange_init(MPI_Comm c, uint64_t limit_ms, lost_rank_f lost) {
     rank_nodes = new uint64_t[ranks]();
     rank_tb_hits = new uint64_t[ranks]();
     heard = new uint64_t[ranks]();
+    rank_best_score = new int32_t[ranks]();
+    rank_best_depth = new int32_t[ranks]();
     rank_ended = new bool[ranks]();
     rank_results = new rank_result_t[ranks]();
 }
@@ -220,6 +230,8 @@ void exchange_close() {
     delete[] rank_nodes;
     delete[] rank_tb_hits;
     delete[] heard;
+    delete[] rank_best_score;
+    delete[] rank_best_depth;
     delete[] rank_ended;
     delete[] rank_results;
 }
@@ -229,6 +241,8 @@ void exchange_begin(uint32_t search) {
     in_search = true;
     std::fill(rank_nodes, rank_nodes + ranks, 0);
     std::fill(rank_tb_hits, rank_tb_hits + ranks, 0);
+    std::fill(rank_best_score, rank_best_score + ranks, 0);
+    std::fill(rank_best_depth, rank_best_depth + ranks, 0);
     std::fill(rank_ended, rank_ended + ranks, false);
     ends_missing = ranks - 1;
     remote_nodes.store(0, std::memory_order_relaxed);
@@ -296,6 +310,14 @@ bool exchange_ended_by(int rank) {
 
 const rank_result_t &exchange_result(int rank) {
     return rank_results[rank];
+}
+
+int exchange_best_score(int rank) {
+    return rank_best_score[rank];
+}
+
+int exchange_best_depth(int rank) {
+    return rank_best_depth[rank];
 }
 
 uint64_t exchange_heard_from(int rank) {

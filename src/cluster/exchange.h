@@ -56,6 +56,9 @@ void exchange_end();
 
 bool exchange_ended_by(int rank);
 const rank_result_t &exchange_result(int rank);
+// The score and depth of rank's result so far in this search, as last reported.
+int exchange_best_score(int rank);
+int exchange_best_depth(int rank);
 // When a message (of any search) last came from rank, on the engine's clock; 0 for never.
 uint64_t exchange_heard_from(int rank);
 
