@@ -5,7 +5,7 @@ set -euo pipefail
 need=()
 for pkg in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev polyglot groff-base \
   libfathom-dev stockfish dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs chromium \
-  g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin; do
+  g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin iproute2 vde2 nftables; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 # npm comes with some builds of nodejs and is a package of its own in Debian's.

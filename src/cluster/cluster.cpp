@@ -46,6 +46,7 @@ uint32_t search_number = 0;  // rank 0 numbers the searches of all ranks from 1
 uint64_t search_began = 0;   // rank 0: when the go was handed on
 uint64_t followed_node_limit = 0;  // another rank in a search of go nodes: the whole limit
 int go_mate = 0;                   // rank 0: the n of go mate n in the search, else 0
+uint64_t end_sent_at = 0;           // rank 0: when its end of the search went out
 uint64_t handoffs = 0, handoff_us = 0;  // rank 0: the gos handed on, and the time it took
 
 constexpr int READY_TAG = 1;  // a rank's answer to isready, with the number of that isready
@@ -313,9 +314,10 @@ void print_statistics() {
                  static_cast<unsigned long long>(s.entries_stored),
                  static_cast<unsigned long long>(s.stale_messages));
     if (my_rank == 0 && handoffs)
-        std::fprintf(stderr, "cluster rank 0: %llu searches handed on in %.3f ms each\n",
+        std::fprintf(stderr, "cluster rank 0: %llu searches handed on in %.3f ms each; last round trip %llu ms\n",
                      static_cast<unsigned long long>(handoffs),
-                     static_cast<double>(handoff_us) / 1000.0 / static_cast<double>(handoffs));
+                     static_cast<double>(handoff_us) / 1000.0 / static_cast<double>(handoffs),
+                     static_cast<unsigned long long>(round_trip_ms));
 }
 
 }  // namespace
@@ -537,12 +539,27 @@ void cluster_stop_search() {
     if (!searching || my_rank != 0 || end_sent) return;
     exchange_send_end(rank_result_t{});
     end_sent = true;
+    end_sent_at = now_ms();
 }
 
 void cluster_finish_search() {
     if (!searching || my_rank != 0) return;
     cluster_stop_search();
-    exchange_wait_ends(answer_deadline());
+    const uint64_t now = now_ms();
+    if (exchange_wait_ends(answer_deadline())) {
+        // The round trip, from rank 0's end to the slowest rank's: the next answer's wait.
+        uint64_t slowest = 0;
+        for (int r = 1; r < ranks; r++) slowest = std::max(slowest, exchange_end_heard(r) - std::min(end_sent_at, exchange_end_heard(r)));
+        round_trip_ms = slowest;
+    } else {
+        // A rank too late that was heard from in the last 100 ms is slow, not gone: the wait
+        // grows (up to half a second beyond its base) until its ends come in time.
+        for (int r = 1; r < ranks; r++)
+            if (!exchange_ended_by(r) && exchange_heard_from(r) + 100 >= now) {
+                round_trip_ms = std::min<uint64_t>(2 * round_trip_ms + 20, 500);
+                break;
+            }
+    }
     end_shared_search();
     choose_answer();
 }

@@ -61,7 +61,7 @@ int next_end_slot = SEND_SLOTS;
 
 uint32_t current_search = 0;
 bool in_search = false;
-uint64_t *rank_nodes = nullptr, *rank_tb_hits = nullptr, *heard = nullptr;
+uint64_t *rank_nodes = nullptr, *rank_tb_hits = nullptr, *heard = nullptr, *end_heard = nullptr;
 int32_t *rank_best_score = nullptr, *rank_best_depth = nullptr;
 bool *rank_ended = nullptr;
 rank_result_t *rank_results = nullptr;
@@ -134,6 +134,7 @@ void receive_all() {
                 stats.stale_messages++;
                 continue;
             }
+            if (received.header.kind == MSG_END) end_heard[r] = heard[r];
             take(received, r);
         }
     }
@@ -218,6 +219,7 @@ void exchange_init(MPI_Comm c, uint64_t limit_ms, lost_rank_f lost) {
     rank_nodes = new uint64_t[ranks]();
     rank_tb_hits = new uint64_t[ranks]();
     heard = new uint64_t[ranks]();
+    end_heard = new uint64_t[ranks]();
     rank_best_score = new int32_t[ranks]();
     rank_best_depth = new int32_t[ranks]();
     rank_ended = new bool[ranks]();
@@ -230,6 +232,7 @@ void exchange_close() {
     delete[] rank_nodes;
     delete[] rank_tb_hits;
     delete[] heard;
+    delete[] end_heard;
     delete[] rank_best_score;
     delete[] rank_best_depth;
     delete[] rank_ended;
@@ -241,6 +244,7 @@ void exchange_begin(uint32_t search) {
     in_search = true;
     std::fill(rank_nodes, rank_nodes + ranks, 0);
     std::fill(rank_tb_hits, rank_tb_hits + ranks, 0);
+    std::fill(end_heard, end_heard + ranks, 0);
     std::fill(rank_best_score, rank_best_score + ranks, 0);
     std::fill(rank_best_depth, rank_best_depth + ranks, 0);
     std::fill(rank_ended, rank_ended + ranks, false);
@@ -318,6 +322,10 @@ int exchange_best_score(int rank) {
 
 int exchange_best_depth(int rank) {
     return rank_best_depth[rank];
+}
+
+uint64_t exchange_end_heard(int rank) {
+    return end_heard[rank];
 }
 
 uint64_t exchange_heard_from(int rank) {

@@ -59,6 +59,8 @@ const rank_result_t &exchange_result(int rank);
 // The score and depth of rank's result so far in this search, as last reported.
 int exchange_best_score(int rank);
 int exchange_best_depth(int rank);
+// When rank's end of this search came; 0 while it has not.
+uint64_t exchange_end_heard(int rank);
 // When a message (of any search) last came from rank, on the engine's clock; 0 for never.
 uint64_t exchange_heard_from(int rank);
 
