@@ -531,7 +531,7 @@ void cluster_poll() {
     // is gone.
     const uint64_t now = now_ms();
     for (int r = 1; r < ranks; r++)
-        if (!exchange_ended_by(r) && now - std::max(exchange_heard_from(r), search_began) > limit_ms)
+        if (!exchange_ended_by(r) && now - std::max({exchange_heard_from(r), command_heard[r], search_began}) > limit_ms)
             lose_rank(r, "its traffic during a search");
 }
 
