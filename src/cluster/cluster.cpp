@@ -191,15 +191,18 @@ void send_line(command_kind_e kind, const char *text, int32_t number = 0) {
     send_command(&line_command, static_cast<int>(offsetof(line_command_t, text) + n));
 }
 
-// Waits, sleeping between looks, for rank 0's next command.
+// Waits, sleeping between looks, for rank 0's next command: every 0.1 ms for a while after
+// the last one (commands come in bursts, a go right behind its position), then every
+// millisecond, which costs an idle rank little.
 void receive_command() {
     MPI_Request request;
     MPI_Irecv(&command, sizeof command, MPI_BYTE, 0, 0, command_comm, &request);
+    const uint64_t since = now_ms();
     for (;;) {
         int done = 0;
         MPI_Test(&request, &done, MPI_STATUS_IGNORE);
         if (done) return;
-        sleep_us(100);
+        sleep_us(now_ms() - since < 50 ? 100 : 1000);
     }
 }
 
@@ -505,6 +508,11 @@ bool cluster_follow_search() {
             if (!search_done()) set_done();
             return true;
         }
+        // Under go nodes the counts just received are held against the limit at once.
+        const search_info_t &si = shared_search_info;
+        if (followed_node_limit && !search_done() && load_relaxed(si.best_depth) >= 1 &&
+            cluster_limit_count(local_search_counts().nodes, si.node_limit) >= si.node_limit)
+            set_done();
         search_end.wait_for(lock, std::chrono::microseconds(500));
     }
 }

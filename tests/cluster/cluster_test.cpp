@@ -512,6 +512,7 @@ std::string no_namespaces_reason() {
     if (geteuid() != 0) return "not root";
     for (const char *tool : {"/usr/bin/vde_switch", "/usr/bin/wirefilter", "/usr/sbin/nft"})
         if (access(tool, X_OK) != 0) return std::string("no ") + tool;
+    if (access("/dev/net/tun", R_OK | W_OK) != 0) return "no /dev/net/tun for the tap devices";
     if (std::system("ip netns add marlet-probe >/dev/null 2>&1 && ip netns del marlet-probe") != 0)
         return "ip netns add is refused here";
     return "";
