@@ -49,6 +49,11 @@ hub_down() {
   for f in "$HUB_DIR"/*.pid; do
     [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true
   done
+  # And any switch or filter of this hub whose pid file went astray, by its id: they are the
+  # ones whose sockets are in this hub's folder.
+  for pid in $(ps -eo pid=,args= | awk -v d="$HUB_DIR/" '($2 == "vde_switch" || $2 == "wirefilter") && index($0, d) { print $1 }'); do
+    kill "$pid" 2>/dev/null || true
+  done
   for i in 0 1 2 3 4 5 6 7; do ip netns del marlet-h$i 2>/dev/null || true; done
   rm -rf "$HUB_DIR"
 }
