@@ -43,7 +43,8 @@ for set in "$@"; do
           optional+=(dpkg-dev); fathom_sources=yes ;;
     test) add cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev polyglot groff-base \
             libfathom-dev stockfish dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs npm \
-            chromium g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin python3 python3-torch python3-numpy
+            chromium g++-aarch64-linux-gnu qemu-user libopenmpi-dev openmpi-bin python3 python3-torch python3-numpy \
+            iproute2 vde2 nftables
           fathom_sources=yes ;;
     *) echo "install-deps.sh: no set '$set' (the sets: build bench armv8 qemu windows wasm serve mpi charts net dist test)" >&2
        exit 2 ;;

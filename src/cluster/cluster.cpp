@@ -42,11 +42,53 @@ bool searching = false;  // a search of several ranks runs (rank 0) or is follow
 bool end_sent = false;
 bool remote_counted = false;  // rank 0's progress lines count the other ranks' nodes
 const search_data_t *search_game = nullptr;
+uint32_t search_number = 0;  // rank 0 numbers the searches of all ranks from 1
+uint64_t search_began = 0;   // rank 0: when the go was handed on
+uint64_t followed_node_limit = 0;  // another rank in a search of go nodes: the whole limit
+int go_mate = 0;                   // rank 0: the n of go mate n in the search, else 0
+uint64_t end_sent_at = 0;           // rank 0: when its end of the search went out
+uint64_t handoffs = 0, handoff_us = 0;  // rank 0: the gos handed on, and the time it took
 
-constexpr int READY_TAG = 1;
+constexpr int READY_TAG = 1;  // a rank's answer to isready, with the number of that isready
+constexpr int BYE_TAG = 2;    // a rank's answer to quit
+
+// How long a rank may stay silent while it owes rank 0 a message (an answer, or the
+// traffic of a search), and how long a send to it may stay undelivered, before the job
+// ends: MARLET_CLUSTER_TIMEOUT milliseconds, 5000 by default.
+constexpr uint64_t DEFAULT_LIMIT_MS = 5000;
+uint64_t limit_ms = DEFAULT_LIMIT_MS;
+// What rank 0 waits at most, beyond the slowest round trip it has measured, for the other
+// ranks' answers to isready and their results once its own search has stopped; a rank
+// later than that is left out of that answer.
+constexpr uint64_t ANSWER_WAIT_MS = 40;
+uint64_t round_trip_ms = 0;
+int32_t ready_number = 0;
+uint64_t *command_heard = nullptr;  // rank 0: when each rank last answered a command
 
 void sleep_us(int us) {
     std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+// A rank that does not answer in time ends the job as a rank that dies does: the line says
+// which and why, and the launcher ends every rank and exits with the status.
+[[noreturn]] void lose_rank(int rank, const char *waiting_for) {
+    std::fprintf(stderr,
+                 "marlet-mpi: rank %d gave no sign of life for %llu ms (rank %d waited for %s); ending the job\n",
+                 rank, static_cast<unsigned long long>(limit_ms), my_rank, waiting_for);
+    std::fflush(stderr);
+    MPI_Abort(MPI_COMM_WORLD, 3);
+    std::_Exit(3);
+}
+
+uint64_t answer_deadline() {
+    return now_ms() + std::min(limit_ms, ANSWER_WAIT_MS + round_trip_ms);
+}
+
+uint64_t limit_from_environment() {
+    const char *text = std::getenv("MARLET_CLUSTER_TIMEOUT");
+    if (!text) return DEFAULT_LIMIT_MS;
+    const long long ms = std::atoll(text);
+    return ms > 0 ? static_cast<uint64_t>(ms) : DEFAULT_LIMIT_MS;
 }
 
 enum command_kind_e : int32_t { COMMAND_LINE = 1, COMMAND_GO = 2, COMMAND_QUIT = 3 };
@@ -54,6 +96,7 @@ enum command_kind_e : int32_t { COMMAND_LINE = 1, COMMAND_GO = 2, COMMAND_QUIT =
 // What a search needs of rank 0's game beyond the go line: the keys in force (every rank
 // must hash alike to share entries), the castling layout, the root and its key history.
 struct go_state_t {
+    uint32_t search;
     z_keys_t keys;
     castling_t castling;
     position_t pos;
@@ -66,16 +109,24 @@ struct go_state_t {
 // A go, and the buffer every command is received into; the other commands are lines alone.
 struct command_t {
     int32_t kind;
+    int32_t number;  // of an isready: the answer carries it
     go_state_t state;
     char text[LINE_BUFFER_SIZE + 16];
 };
 struct line_command_t {
     int32_t kind;
+    int32_t number;
     char text[LINE_BUFFER_SIZE + 16];
 };
 
 command_t command;       // rank 0's go to send, or the command a rank received
 line_command_t line_command;  // rank 0's line to send
+
+// Rank 0's commands in flight: a buffer is filled again once every rank has its message.
+constexpr int COMMAND_SLOTS = 64;
+command_t command_slots[COMMAND_SLOTS];
+MPI_Request *command_requests = nullptr;  // COMMAND_SLOTS rows of ranks requests
+int next_command_slot = 0;
 
 bool in_job() {
     return ranks > 1;
@@ -103,13 +154,27 @@ bool for_rank_0_alone(const char *line) {
     return false;
 }
 
-void send_command(const void *message, int bytes) {
-    static MPI_Request requests[1024];
-    for (int r = 1; r < ranks; r += 1024) {
-        const int n = std::min(ranks - r, 1024);
-        for (int i = 0; i < n; i++) MPI_Isend(message, bytes, MPI_BYTE, r + i, 0, command_comm, &requests[i]);
-        MPI_Waitall(n, requests, MPI_STATUSES_IGNORE);
+// Waits for the sends of a command buffer, within the limit.
+void free_command_slot(int slot) {
+    MPI_Request *req = command_requests + static_cast<size_t>(slot) * ranks;
+    const uint64_t deadline = now_ms() + limit_ms;
+    for (int r = 1; r < ranks; r++) {
+        for (int done = 0; MPI_Test(&req[r], &done, MPI_STATUS_IGNORE), !done;) {
+            if (now_ms() >= deadline) lose_rank(r, "a command to be taken");
+            sleep_us(100);
+        }
     }
+}
+
+// Hands a command to every other rank without waiting for its delivery; gives the buffer.
+int send_command(const void *message, int bytes) {
+    const int slot = next_command_slot;
+    next_command_slot = (next_command_slot + 1) % COMMAND_SLOTS;
+    free_command_slot(slot);
+    std::memcpy(&command_slots[slot], message, static_cast<size_t>(bytes));
+    MPI_Request *req = command_requests + static_cast<size_t>(slot) * ranks;
+    for (int r = 1; r < ranks; r++) MPI_Isend(&command_slots[slot], bytes, MPI_BYTE, r, 0, command_comm, &req[r]);
+    return slot;
 }
 
 // Copies text into a command's text field (room for a whole input line) and gives its
@@ -121,21 +186,25 @@ size_t put_text(char *field, size_t room, const char *text) {
     return n + 1;
 }
 
-void send_line(command_kind_e kind, const char *text) {
+void send_line(command_kind_e kind, const char *text, int32_t number = 0) {
     line_command.kind = kind;
+    line_command.number = number;
     const size_t n = put_text(line_command.text, sizeof line_command.text, text);
     send_command(&line_command, static_cast<int>(offsetof(line_command_t, text) + n));
 }
 
-// Waits, sleeping between looks, for rank 0's next command.
+// Waits, sleeping between looks, for rank 0's next command: every 0.1 ms for a while after
+// the last one (commands come in bursts, a go right behind its position), then every
+// millisecond, which costs an idle rank little.
 void receive_command() {
     MPI_Request request;
     MPI_Irecv(&command, sizeof command, MPI_BYTE, 0, 0, command_comm, &request);
+    const uint64_t since = now_ms();
     for (;;) {
         int done = 0;
         MPI_Test(&request, &done, MPI_STATUS_IGNORE);
         if (done) return;
-        sleep_ms(1);
+        sleep_us(now_ms() - since < 50 ? 100 : 1000);
     }
 }
 
@@ -156,17 +225,27 @@ bool playable(const position_t &root, move_t m) {
     return (m & MOVE_SQUARES) && position_move_allowed(root, m) && root_may_play(m);
 }
 
-// The answer is the deepest result of all ranks, rank 0's among equals. Several lines
-// (MultiPV) are rank 0's own, as it printed them.
+bool mate_within(int score, int depth, int n) {
+    return n > 0 && depth >= 1 && score > WINNING_MATE && (30001 - score) / 2 <= n;
+}
+
+// The answer is the deepest result of all ranks, rank 0's among equals; under go mate n, a
+// mate in at most n moves before any other. Several lines (MultiPV) are rank 0's own, as it
+// printed them.
 void choose_answer() {
     search_info_t &si = shared_search_info;
     if (shared_multipv.wanted > 1) return;
     int best = 0, depth = si.best_depth;
+    bool mate = mate_within(si.best_score, si.best_depth, go_mate);
     for (int r = 1; r < ranks; r++) {
+        if (!exchange_ended_by(r)) continue;  // late: left out of this answer
         const rank_result_t &res = exchange_result(r);
-        if (res.depth > depth && playable(*search_game->pos, static_cast<move_t>(res.move))) {
+        const bool res_mate = mate_within(res.score, res.depth, go_mate);
+        if ((res_mate > mate || (res_mate == mate && res.depth > depth)) &&
+            playable(*search_game->pos, static_cast<move_t>(res.move))) {
             best = r;
             depth = res.depth;
+            mate = res_mate;
         }
     }
     if (best == 0) return;
@@ -180,15 +259,16 @@ void choose_answer() {
 
 // The ranks' part of a search of several: the search threads offer their deeper entries,
 // and the traffic starts afresh.
-void begin_shared_search() {
+void begin_shared_search(uint32_t number) {
     searching = true;
     cluster_share_depth = SHARE_DEPTH;
-    exchange_begin();
+    exchange_begin(number);
 }
 
-// Once this rank has sent its end: every other rank's end taken, the offers closed.
+// Once this rank has sent its end (and rank 0 has the others' or waited for them): the
+// offers are closed.
 void end_shared_search() {
-    exchange_wait_ends();
+    exchange_end();
     cluster_share_depth = INT_MAX;
     searching = false;
 }
@@ -212,12 +292,14 @@ void follow_go(const go_state_t &state, const char *args) {
     go.multipv = multipv_option;
     go.infinite = true;
     go.ponder = false;
+    followed_node_limit = go.nodes;
     if (go.nodes) go.nodes = rank_share(go.nodes);
 
-    begin_shared_search();
+    begin_shared_search(state.search);
     search_position(&game, go);
     exchange_send_end(own_result());
     end_shared_search();
+    followed_node_limit = 0;
 }
 
 void print_statistics() {
@@ -227,14 +309,20 @@ void print_statistics() {
     std::fprintf(stderr,
                  "cluster rank %d of %d: searched %.1f s, %llu nodes (%.0f nps), sent %llu bytes in %llu messages "
                  "(%.0f bytes/s), received %llu bytes in %llu messages (%.0f bytes/s), entries sent %llu, received "
-                 "%llu, stored %llu\n",
+                 "%llu, stored %llu, messages of searches left dropped %llu\n",
                  my_rank, ranks, seconds, static_cast<unsigned long long>(s.nodes),
                  static_cast<double>(s.nodes) / seconds, static_cast<unsigned long long>(s.bytes_sent),
                  static_cast<unsigned long long>(s.messages_sent), static_cast<double>(s.bytes_sent) / seconds,
                  static_cast<unsigned long long>(s.bytes_received),
                  static_cast<unsigned long long>(s.messages_received), static_cast<double>(s.bytes_received) / seconds,
                  static_cast<unsigned long long>(s.entries_sent), static_cast<unsigned long long>(s.entries_received),
-                 static_cast<unsigned long long>(s.entries_stored));
+                 static_cast<unsigned long long>(s.entries_stored),
+                 static_cast<unsigned long long>(s.stale_messages));
+    if (my_rank == 0 && handoffs)
+        std::fprintf(stderr, "cluster rank 0: %llu searches handed on in %.3f ms each; last round trip %llu ms\n",
+                     static_cast<unsigned long long>(handoffs),
+                     static_cast<double>(handoff_us) / 1000.0 / static_cast<double>(handoffs),
+                     static_cast<unsigned long long>(round_trip_ms));
 }
 
 }  // namespace
@@ -250,8 +338,12 @@ void cluster_start(int *argc, char ***argv) {
     if (!in_job()) return;
     MPI_Comm_dup(MPI_COMM_WORLD, &command_comm);
     MPI_Comm_dup(MPI_COMM_WORLD, &search_comm);
+    limit_ms = limit_from_environment();
     share_rings = new share_ring_t[MAX_THREADS]();
-    exchange_init(search_comm);
+    command_requests = new MPI_Request[static_cast<size_t>(COMMAND_SLOTS) * ranks];
+    std::fill(command_requests, command_requests + static_cast<size_t>(COMMAND_SLOTS) * ranks, MPI_REQUEST_NULL);
+    command_heard = new uint64_t[ranks]();
+    exchange_init(search_comm, limit_ms, lose_rank);
     if (my_rank > 0) {
         // Rank 0 alone speaks to the front end.
         const int nowhere = open("/dev/null", O_WRONLY);
@@ -265,8 +357,33 @@ void cluster_start(int *argc, char ***argv) {
 void cluster_finish() {
     if (!joined) return;
     if (in_job()) {
-        if (my_rank == 0) send_line(COMMAND_QUIT, "");
+        if (my_rank == 0) {
+            // Every rank answers quit before the job ends together; one that cannot be
+            // reached ends it.
+            send_line(COMMAND_QUIT, "");
+            const uint64_t deadline = now_ms() + limit_ms;
+            for (int r = 1; r < ranks; r++) {
+                int32_t bye = 0;
+                MPI_Request request;
+                MPI_Irecv(&bye, 1, MPI_INT32_T, r, BYE_TAG, command_comm, &request);
+                for (int done = 0; MPI_Test(&request, &done, MPI_STATUS_IGNORE), !done;) {
+                    if (now_ms() >= deadline) lose_rank(r, "its answer to quit");
+                    sleep_us(100);
+                }
+            }
+            for (int slot = 0; slot < COMMAND_SLOTS; slot++) free_command_slot(slot);
+        }
         exchange_close();
+        if (my_rank > 0) {
+            const int32_t bye = 1;
+            MPI_Request request;
+            MPI_Isend(&bye, 1, MPI_INT32_T, 0, BYE_TAG, command_comm, &request);
+            const uint64_t deadline = now_ms() + limit_ms;
+            for (int done = 0; MPI_Test(&request, &done, MPI_STATUS_IGNORE), !done;) {
+                if (now_ms() >= deadline) lose_rank(0, "its answer to quit to be taken");
+                sleep_us(100);
+            }
+        }
         MPI_Comm_free(&command_comm);
         MPI_Comm_free(&search_comm);
         print_statistics();
@@ -281,16 +398,31 @@ bool cluster_worker() {
 
 void cluster_forward(const char *line) {
     if (!in_job() || my_rank != 0 || for_rank_0_alone(line)) return;
-    send_line(COMMAND_LINE, line);
-    // Ready means every rank: each answers once its tables are ready too.
-    if (begins_with(line, "isready")) {
-        for (int answers = 1; answers < ranks; answers++) {
-            MPI_Request request;
-            int32_t ready = 0;
-            MPI_Irecv(&ready, 1, MPI_INT32_T, MPI_ANY_SOURCE, READY_TAG, command_comm, &request);
-            for (int done = 0; MPI_Test(&request, &done, MPI_STATUS_IGNORE), !done;) sleep_us(100);
+    if (!begins_with(line, "isready")) return send_line(COMMAND_LINE, line);
+    // Ready means every rank: each answers once its tables are ready too, with the number
+    // of the isready it answers. One later than the answer's wait is left out of it.
+    const int32_t number = ++ready_number;
+    const uint64_t sent = now_ms(), deadline = answer_deadline();
+    send_line(COMMAND_LINE, line, number);
+    uint64_t slowest = 0;
+    int missing = ranks - 1;
+    while (missing > 0) {
+        int arrived = 0;
+        MPI_Status status;
+        MPI_Iprobe(MPI_ANY_SOURCE, READY_TAG, command_comm, &arrived, &status);
+        if (arrived) {
+            int32_t answered = 0;
+            MPI_Recv(&answered, 1, MPI_INT32_T, status.MPI_SOURCE, READY_TAG, command_comm, MPI_STATUS_IGNORE);
+            command_heard[status.MPI_SOURCE] = now_ms();
+            if (answered != number) continue;  // a late answer to an earlier isready
+            missing--;
+            slowest = std::max(slowest, now_ms() - sent);
+            continue;
         }
+        if (now_ms() >= deadline) return;
+        sleep_us(100);
     }
+    round_trip_ms = slowest;
 }
 
 void cluster_follow_commands() {
@@ -303,8 +435,15 @@ void cluster_follow_commands() {
                 const char *line = reinterpret_cast<const char *>(&command) + offsetof(line_command_t, text);
                 uci_command(line);
                 if (begins_with(line, "isready")) {
-                    const int32_t ready = 1;
-                    MPI_Send(&ready, 1, MPI_INT32_T, 0, READY_TAG, command_comm);
+                    static int32_t answer = 0;
+                    static MPI_Request request = MPI_REQUEST_NULL;
+                    const uint64_t deadline = now_ms() + limit_ms;
+                    for (int done = 0; MPI_Test(&request, &done, MPI_STATUS_IGNORE), !done;) {
+                        if (now_ms() >= deadline) lose_rank(0, "an answer to isready to be taken");
+                        sleep_us(100);
+                    }
+                    answer = command.number;
+                    MPI_Isend(&answer, 1, MPI_INT32_T, 0, READY_TAG, command_comm, &request);
                 }
                 break;
             }
@@ -317,7 +456,10 @@ void cluster_follow_commands() {
 void cluster_start_search(const search_data_t &g, const char *args, bool with_all_ranks) {
     remote_counted = false;
     if (!in_job() || my_rank != 0 || !with_all_ranks) return;
+    search_began = now_ms();
+    const auto handoff_start = std::chrono::steady_clock::now();
     go_state_t &s = command.state;
+    s.search = ++search_number;
     s.keys = shared_z_keys;
     s.castling = castling;
     s.pos = *g.pos;
@@ -327,11 +469,34 @@ void cluster_start_search(const search_data_t &g, const char *args, bool with_al
     std::memcpy(s.hash_keys, g.hash_keys, sizeof(uint64_t) * (g.hash_keys_top + 1));
     command.kind = COMMAND_GO;
     const size_t n = put_text(command.text, sizeof command.text, args);
-    send_command(&command, static_cast<int>(offsetof(command_t, text) + n));
+    static go_request_t words;  // large (its move list): one, not one per go
+    words = parse_go(args, g.pos->side);
+    go_mate = words.mate;
+    const int slot = send_command(&command, static_cast<int>(offsetof(command_t, text) + n));
+    // The library moves a large message on only while it is called: the go is helped on its
+    // way for a moment (a rank that does not take it then gets the rest at rank 0's polls),
+    // so that the other ranks start with rank 0.
+    MPI_Request *req = command_requests + static_cast<size_t>(slot) * ranks;
+    for (int done = 0; MPI_Testall(ranks, req, &done, MPI_STATUSES_IGNORE), !done && now_ms() < search_began + 3;)
+        sleep_us(20);
+    handoffs++;
+    handoff_us += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - handoff_start).count());
     search_game = &g;
     end_sent = false;
-    begin_shared_search();
+    begin_shared_search(search_number);
     remote_counted = true;
+}
+
+bool cluster_mate_found(int n) {
+    if (!searching || my_rank != 0) return false;
+    for (int r = 1; r < ranks; r++)
+        if (mate_within(exchange_best_score(r), exchange_best_depth(r), n)) return true;
+    return false;
+}
+
+uint64_t cluster_clock_start(uint64_t now) {
+    return remote_counted ? search_began : now;
 }
 
 bool cluster_follow_search() {
@@ -345,23 +510,66 @@ bool cluster_follow_search() {
             if (!search_done()) set_done();
             return true;
         }
-        search_end.wait_for(lock, std::chrono::milliseconds(1));
+        // Under go nodes the counts just received are held against the limit at once.
+        const search_info_t &si = shared_search_info;
+        if (followed_node_limit && !search_done() && load_relaxed(si.best_depth) >= 1 &&
+            cluster_limit_count(local_search_counts().nodes, si.node_limit) >= si.node_limit)
+            set_done();
+        search_end.wait_for(lock, std::chrono::microseconds(500));
     }
 }
 
 void cluster_poll() {
-    if (searching && my_rank == 0) exchange_poll();
+    if (!searching || my_rank != 0) return;
+    exchange_poll();
+    // Under a node limit the counts are taken every half millisecond (the command thread
+    // comes by every two), and held against the limit at once, not only when a search
+    // thread next tests it (which may be far off when it was scheduled from older counts):
+    // the ranks stop closer to it.
+    search_info_t &si = shared_search_info;
+    for (int k = 0; k < 3 && si.node_limit && !search_done(); k++) {
+        if (load_relaxed(si.best_depth) >= 1 &&
+            cluster_limit_count(local_search_counts().nodes, si.node_limit) >= si.node_limit) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!search_done()) set_done();
+            break;
+        }
+        sleep_us(500);
+        exchange_poll();
+    }
+    // Every rank sends at every poll of its own while it searches: one silent for the limit
+    // is gone.
+    const uint64_t now = now_ms();
+    for (int r = 1; r < ranks; r++)
+        if (!exchange_ended_by(r) && now - std::max({exchange_heard_from(r), command_heard[r], search_began}) > limit_ms)
+            lose_rank(r, "its traffic during a search");
 }
 
 void cluster_stop_search() {
     if (!searching || my_rank != 0 || end_sent) return;
     exchange_send_end(rank_result_t{});
     end_sent = true;
+    end_sent_at = now_ms();
 }
 
 void cluster_finish_search() {
     if (!searching || my_rank != 0) return;
     cluster_stop_search();
+    const uint64_t now = now_ms();
+    if (exchange_wait_ends(answer_deadline())) {
+        // The round trip, from rank 0's end to the slowest rank's: the next answer's wait.
+        uint64_t slowest = 0;
+        for (int r = 1; r < ranks; r++) slowest = std::max(slowest, exchange_end_heard(r) - std::min(end_sent_at, exchange_end_heard(r)));
+        round_trip_ms = slowest;
+    } else {
+        // A rank too late that was heard from in the last 100 ms is slow, not gone: the wait
+        // grows (up to half a second beyond its base) until its ends come in time.
+        for (int r = 1; r < ranks; r++)
+            if (!exchange_ended_by(r) && exchange_heard_from(r) + 100 >= now) {
+                round_trip_ms = std::min<uint64_t>(2 * round_trip_ms + 20, 500);
+                break;
+            }
+    }
     end_shared_search();
     choose_answer();
 }
@@ -371,6 +579,15 @@ uint64_t cluster_remote_nodes() {
 }
 
 uint64_t cluster_limit_count(uint64_t own, uint64_t limit) {
+    if (followed_node_limit) {
+        // Another rank stops at its share, or as soon as all ranks together have the whole,
+        // without waiting for rank 0's end to come: limit is its share.
+        const uint64_t others = exchange_remote_nodes();
+        if (own >= limit || own + others >= followed_node_limit) return std::max(own, limit);
+        const uint64_t lacking = followed_node_limit - own - others;
+        const uint64_t ahead = std::max<uint64_t>(std::min(limit - own, rank_share(lacking)), 1);
+        return limit - std::min(ahead, limit);
+    }
     if (!remote_counted) return own;
     const uint64_t share = rank_share(limit);
     const uint64_t others = exchange_remote_nodes();

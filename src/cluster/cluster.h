@@ -35,6 +35,9 @@ void cluster_follow_commands();
 // position with the words of the go line; else (a limited strength) rank 0 plays alone.
 // The other ranks' counts stay in the progress lines until the next go.
 void cluster_start_search(const search_data_t &game, const char *args, bool with_all_ranks);
+// The time a search's clock starts from, given the time now: on rank 0 of a search of all
+// ranks, the time its go began to be handed on, which the clock is charged with.
+uint64_t cluster_clock_start(uint64_t now);
 // A rank other than 0 in a search of rank 0's: exchanges entries until rank 0 ends the
 // search, then raises done and returns true. False (and nothing done) in any other search.
 bool cluster_follow_search();
@@ -45,6 +48,10 @@ void cluster_stop_search();
 // After the search threads have been joined: each rank's final count and result reach
 // rank 0, which answers with the deepest result of all.
 void cluster_finish_search();
+
+// Rank 0 in a search of all ranks: whether another rank has reported a mate in at most n
+// moves (go mate ends on any rank's mate).
+bool cluster_mate_found(int n);
 
 // Nodes and tablebase hits of the other ranks in rank 0's last search of all ranks, as last
 // reported (0 in any other search, and in the other ranks).
@@ -99,9 +106,15 @@ inline void cluster_start_search(const search_data_t &, const char *, bool) {}
 inline bool cluster_follow_search() {
     return false;
 }
+inline uint64_t cluster_clock_start(uint64_t now) {
+    return now;
+}
 inline void cluster_poll() {}
 inline void cluster_stop_search() {}
 inline void cluster_finish_search() {}
+inline bool cluster_mate_found(int) {
+    return false;
+}
 inline uint64_t cluster_remote_nodes() {
     return 0;
 }

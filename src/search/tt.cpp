@@ -132,7 +132,16 @@ void hash_save(const search_data_t *sd, int ply, move_t move, int score, int dep
 bool hash_save_received(uint64_t key, uint64_t data) {
     hash_entry_t &slot = hash_slot(key);
     const uint64_t key_xor = load_word(slot.key_xor), old = load_word(slot.data);
-    if (!replaces(key_xor, old, key, entry_depth(data))) return false;
+    const int depth = entry_depth(data);
+    if (!replaces(key_xor, old, key, depth)) return false;
+    // A late or shallow result of another table does not overwrite this search's own result
+    // for the position that is as deep or deeper.
+    if (slot_holds(key_xor, old, key) && entry_age(old) == (hash_store.age & 0xff) && entry_depth(old) >= depth)
+        return false;
+    // A tablebase score is kept relative to its node only where tables are probed: a table
+    // without them would read it as many plies off.
+    const int score = entry_score(data);
+    if (!tb_probe_men && (is_tb_win(score) || is_tb_loss(score))) return false;
     // Move, score, depth and bound as sent; the slot's top byte and this table's age.
     const uint64_t age = static_cast<uint64_t>(hash_store.age & 0xff);
     write(slot, key, (old & 0xff00000000000000ULL) | (data & 0x0000ffffffffffffULL) | age << 48);

@@ -121,7 +121,7 @@ bool search_position(search_data_t *game, const go_request_t &go, bool listen) {
     search_control_t control = start_control(go, listen, budget);
     si.wake_on_publish = budget.hard_limit_depth < 4;
 
-    si.time_start = now_ms();
+    si.time_start = cluster_clock_start(now_ms());
     // A clear of the table may still be running (a go right after ucinewgame); its time is
     // counted against the search's.
     wait_for_table_clears();

@@ -18,7 +18,7 @@ namespace {
 bool mate_found(int n) {
     const search_info_t &si = shared_search_info;
     const int s = load_relaxed(si.best_score);
-    return load_relaxed(si.best_depth) >= 1 && s > WINNING_MATE && (30001 - s) / 2 <= n;
+    return (load_relaxed(si.best_depth) >= 1 && s > WINNING_MATE && (30001 - s) / 2 <= n) || cluster_mate_found(n);
 }
 
 // The limits of the go line take effect now, the time counted from here.

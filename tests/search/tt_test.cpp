@@ -136,6 +136,53 @@ TEST_F(TableTest, TablebaseScoresAreStoredRelativeToTheNode) {
     tb_probe_men = saved;
 }
 
+// An entry from another machine's table (the search across machines) is stored under the
+// replacement rule, except over this search's own result for the position as deep or
+// deeper, and a tablebase score only where tables are probed here too.
+TEST_F(TableTest, ReceivedEntriesGiveWayToDeeperOwnResults) {
+    struct received_case_t {
+        const char *name;
+        int own_depth;     // this table's entry for A, of this search; 0 for none
+        bool own_older;    // written in an earlier search instead
+        int depth, score;  // the entry received for A
+        int probe_men;
+        bool stored;
+    } cases[] = {
+        {"into an empty slot", 0, false, 6, 40, 0, true},
+        {"over a shallower own result", 5, false, 6, 40, 0, true},
+        {"over an own result as deep", 6, false, 6, 40, 0, false},
+        {"over a deeper own result", 20, false, 6, 40, 0, false},
+        {"over a deeper result of an earlier search", 20, true, 6, 40, 0, true},
+        {"a tablebase win where no tables are probed", 0, false, 6, TB_WIN - 10, 0, false},
+        {"a tablebase loss where no tables are probed", 0, false, 6, -(TB_WIN - 10), 0, false},
+        {"a tablebase win where tables are probed", 0, false, 6, TB_WIN - 10, 5, true},
+        {"a mate score where no tables are probed", 0, false, 6, 29990, 0, true},
+    };
+    const int saved = tb_probe_men;
+    for (const received_case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        hash_slot(a.hash_key) = hash_entry_t{};
+        hash_store.age = 1;
+        tb_probe_men = c.probe_men;
+        if (c.own_depth) hash_save(&a, 0, 0x111, 10, c.own_depth, BOUND_EXACT);
+        if (c.own_older) hash_store.age++;
+        // The received word as the sending table packed it: move 0x222, bound lower.
+        const uint64_t data = 0x222 | static_cast<uint64_t>(static_cast<uint16_t>(c.score)) << 16 |
+                              static_cast<uint64_t>(c.depth) << 32 | static_cast<uint64_t>(BOUND_LOWER) << 40;
+        EXPECT_EQ(hash_save_received(a.hash_key, data), c.stored);
+        hash_hit_t hit{};
+        const bool any = found(a, hit);
+        EXPECT_EQ(any && entry_move(hit.data) == 0x222u, c.stored);
+        if (c.own_depth && !c.stored) {
+            EXPECT_EQ(entry_depth(hit.data), c.own_depth) << "the own result was lost";
+        }
+        if (c.stored) {
+            EXPECT_EQ(entry_age(hit.data), hash_store.age & 0xff) << "not stamped with this table's age";
+        }
+    }
+    tb_probe_men = saved;
+}
+
 TEST_F(TableTest, AgeWrapsAfter256Searches) {
     hash_hit_t hit;
     hash_save(&a, 0, 0x111, 10, 7, BOUND_LOWER);
