@@ -110,7 +110,9 @@ TEST(HashMemory, StartUpUnderEveryLimitAnswersOrSaysWhy) {
             EXPECT_EQ(status, 1) << kb << " kB:\n" << output;
             EXPECT_NE(output.find("info string "), std::string::npos) << kb << " kB:\n" << output;
         }
-        if (kb >= 36000) EXPECT_EQ(status, 0) << kb << " kB:\n" << output;
+        if (kb >= 36000) {
+            EXPECT_EQ(status, 0) << kb << " kB:\n" << output;
+        }
     }
 #endif
 }
