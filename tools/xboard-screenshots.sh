@@ -1,7 +1,7 @@
 #!/bin/sh
 # Remakes the xboard screenshots in docs/ on a virtual display:
 #   xboard-analysis.png      Analysis Mode on the Italian position after 10 s
-#   xboard-game-move-15.png  a 1+1 game against Toga II, the board after White's 15th move
+#   xboard-game-move-15.png  a 60+1 game (-tc 1 -inc 1) against Toga II, at move 15
 #   xboard-game-final.png    the same game at its end
 #   xboard-move-now.png      a 60-minute game against Toga II, Move Now after about 6 s
 # The screen is wide enough for the board and the whole Engine Output window side by side.
@@ -104,7 +104,7 @@ analysis() {
     stop_xboard
 }
 
-# 2. A 1+1 game against Toga II: just after White's 15th move, and at the end.
+# 2. A 60+1 game against Toga II: just after White's 15th move, and at the end.
 game() {
     start_xboard -scp toga2 -sUCI -sd "$work/toga" -mm -mg 1 -tc 1 -inc 1 -sgf "$work/game.pgn"
     until [ "$(white_moves)" -ge 15 ]; do sleep 0.1; done
@@ -131,5 +131,8 @@ movenow() {
 }
 
 for part in ${parts:-analysis game movenow}; do
-    "$part"
+    case $part in
+        analysis|game|movenow) "$part" ;;
+        *) echo "unknown part: $part (analysis, game or movenow)" >&2; exit 2 ;;
+    esac
 done
