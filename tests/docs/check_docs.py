@@ -109,6 +109,12 @@ def check_engine(options):
     run = subprocess.run([ENGINE], input=''.join(line + '\n' for line in sent + ['quit']),
                          capture_output=True, text=True, timeout=60)
     printed = run.stdout.split('\n')[:len(shown)]
+    # The session is the default build's: another build names itself by its own tag
+    # (POPCNT, BMI2, ...) in its banner and its id name, and is otherwise the same.
+    tag = re.match(r'\S+ \S+ (\S+) by ', printed[0] if printed else '')
+    if tag:
+        printed = [re.sub(r'^((?:id name )?\S+ \S+ )' + re.escape(tag.group(1)) + r'\b', r'\1NO-POPCNT', line)
+                   for line in printed]
     for i, (doc, real) in enumerate(zip(shown, printed)):
         if doc != real:
             problems.append(f'docs/uci.md: the session shows {doc!r} where the engine prints {real!r} (line {i + 1})')
