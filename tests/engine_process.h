@@ -12,10 +12,30 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "board/arch.h"
+
+// The value in kB that a line of a file of /proc gives (format: "MemAvailable: %llu kB"), 0
+// when the file or the line is missing.
+inline uint64_t proc_kb(const std::string &path, const char *format) {
+    std::FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return 0;
+    char line[128];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f) && std::sscanf(line, format, &kb) != 1) {
+    }
+    std::fclose(f);
+    return kb;
+}
+
+// A field of a running process's /proc status (VmSize, VmRSS, ...), in kB.
+inline uint64_t process_status_kb(pid_t pid, const std::string &field) {
+    return proc_kb("/proc/" + std::to_string(pid) + "/status", (field + ": %llu kB").c_str());
+}
 
 // Waits for the child to end; returns its exit status (128 + the signal when a signal
 // ended it), or -1 if it is still running after timeout_ms.

@@ -168,6 +168,12 @@ TEST(Syzygy, SearchmovesAndMultiPVChooseAmongTheKeptMoves) {
     }
 }
 
+// How many answers a session's output holds.
+long bestmove_lines(const std::string &out) {
+    const std::vector<std::string> lines = lines_of(out);
+    return std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("bestmove ", 0) == 0; });
+}
+
 // Folders and files that are no tables: each named in a line of its own, left out, and the
 // search goes on with what is sound.
 class SyzygyBadInput : public ::testing::Test {
@@ -382,10 +388,7 @@ TEST_F(SyzygyBadInput, ATableThatFailsIsLeftOutForBothColours) {
         engine.close_input();
         const std::string out = engine.read_all();
         EXPECT_EQ(engine.wait_exit(), 0);
-        const std::vector<std::string> lines = lines_of(out);
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("bestmove ", 0) == 0; }),
-                  2)
-            << out;
+        EXPECT_EQ(bestmove_lines(out), 2) << out;
     }
     std::ifstream in(errors);
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -430,9 +433,7 @@ TEST_F(SyzygyBadInput, AHeaderThatMisdescribesItsPiecesIsLeftOut) {
     EXPECT_NE(out.find("info string Syzygy tablebases: 2 tables (2 with distance to zeroing) of up to 3 men\n"),
               std::string::npos)
         << out;
-    const std::vector<std::string> lines = lines_of(out);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("bestmove ", 0) == 0; }),
-              3)
+    EXPECT_EQ(bestmove_lines(out), 3)
         << out;
 }
 

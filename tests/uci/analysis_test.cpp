@@ -129,32 +129,20 @@ TEST(Analysis, IsreadyBehindStopIsAnsweredAfterTheBestmove) {
     }
 }
 
-// Address space of a running process, in kB.
-uint64_t address_space_kb(pid_t pid) {
-    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!f) return 0;
-    char line[128];
-    unsigned long long kb = 0;
-    while (std::fgets(line, sizeof line, f) && std::sscanf(line, "VmSize: %llu kB", &kb) != 1) {
-    }
-    std::fclose(f);
-    return kb;
-}
-
 // The lines a search takes give their room back: a million "isready" during one search, sent
 // in batches that the engine answers as they come, leave the input's memory as it was.
 TEST(Analysis, TakenLinesGiveTheirRoomBackDuringASearch) {
     engine_session_t s;
     s.engine.send("go infinite\n");
     ASSERT_NE(s.next("info depth 3"), "");
-    const uint64_t before = address_space_kb(s.engine.pid());
+    const uint64_t before = process_status_kb(s.engine.pid(), "VmSize");
     std::string batch;
     for (int i = 0; i < 10000; i++) batch += "isready\n";
     uint64_t most = before;
     for (int b = 0; b < 100; b++) {
         s.engine.send(batch);
         for (int i = 0; i < 10000; i++) ASSERT_EQ(s.next("readyok", 10000), "readyok") << b << " " << i;
-        most = std::max(most, address_space_kb(s.engine.pid()));
+        most = std::max(most, process_status_kb(s.engine.pid(), "VmSize"));
     }
     s.engine.send("stop\n");
     EXPECT_NE(s.next("bestmove", 5000), "");
@@ -174,7 +162,7 @@ TEST(Analysis, StopIsHeardWhenTheInputCannotGrow) {
         engine_session_t probe;
         probe.engine.send("setoption name Hash value 16\ngo infinite\n");
         ASSERT_NE(probe.next("info depth 3"), "");
-        searching_kb = address_space_kb(probe.engine.pid());
+        searching_kb = process_status_kb(probe.engine.pid(), "VmSize");
         probe.engine.send("quit\n");
         ASSERT_EQ(probe.engine.wait_exit(), 0);
     }

@@ -14,20 +14,8 @@
 
 namespace {
 
-// The size in MB that a line of a file of /proc gives in kB (format: "MemAvailable: %llu kB").
-uint64_t proc_mb(const std::string &path, const char *format) {
-    std::FILE *f = std::fopen(path.c_str(), "r");
-    if (!f) return 0;
-    char line[128];
-    unsigned long long kb = 0;
-    while (std::fgets(line, sizeof line, f) && std::sscanf(line, format, &kb) != 1) {
-    }
-    std::fclose(f);
-    return kb >> 10;
-}
-
 uint64_t mem_available_mb() {
-    return proc_mb("/proc/meminfo", "MemAvailable: %llu kB");
+    return proc_kb("/proc/meminfo", "MemAvailable: %llu kB") >> 10;
 }
 
 bool has_bestmove(const std::string &output) {
@@ -128,7 +116,7 @@ TEST(HashMemory, SmallerTableNeedsNoRoomForBoth) {
         engine_session_t probe;
         probe.engine.send("isready\n");
         ASSERT_EQ(probe.next("readyok"), "readyok");
-        started_mb = proc_mb("/proc/" + std::to_string(probe.engine.pid()) + "/status", "VmSize: %llu kB");
+        started_mb = process_status_kb(probe.engine.pid(), "VmSize") >> 10;
         probe.engine.send("quit\n");
     }
     // Room for the 128 MB table and a 512 MB one while it replaces it (and the helpers that
@@ -144,7 +132,7 @@ TEST(HashMemory, SmallerTableNeedsNoRoomForBoth) {
 
 // Resident memory of a process, in MB.
 uint64_t resident_mb(pid_t pid) {
-    return proc_mb("/proc/" + std::to_string(pid) + "/status", "VmRSS: %llu kB");
+    return process_status_kb(pid, "VmRSS") >> 10;
 }
 
 // The table's pages are committed by helpers as soon as it is allocated, so that the first
