@@ -19,6 +19,8 @@
 #include "board/print.h"
 #include "board/table_fill.h"
 #include "board/zobrist.h"
+#include "eval/nnue.h"
+#include "eval/nnue_load.h"
 #include "movegen/move_list.h"
 #include "movegen/position_moves.h"
 #include "search/shared_state.h"
@@ -52,6 +54,7 @@ struct datagen_options_t {
     int plies = 8;
     int chess960 = 25;
     std::string syzygy;
+    std::string net;  // empty: the designed evaluation; "internal" or a net file: the net
     int report = 10;
 };
 
@@ -134,6 +137,10 @@ bool parse_options(int argc, char **argv, datagen_options_t &o) {
         }
         if (!std::strcmp(key, "syzygy")) {
             o.syzygy = value;
+            continue;
+        }
+        if (!std::strcmp(key, "net")) {
+            o.net = value;
             continue;
         }
         bool known = false;
@@ -358,6 +365,17 @@ int run_worker(const datagen_options_t &o, int w, worker_progress_t *progress, b
 int datagen_command(int argc, char **argv) {
     datagen_options_t o;
     if (!parse_options(argc, argv, o)) return 2;
+    if (!o.net.empty()) {
+        // The games are searched with a net instead of the designed evaluation: the embedded
+        // one ("internal") or a net file, which must load.
+        const bool loaded = o.net == "internal" ? nnue_ready() : nnue_set_eval_file(o.net.c_str());
+        if (!loaded || !nnue_reserve(1)) {
+            print("datagen: cannot use the net %s\n", o.net.c_str());
+            return 1;
+        }
+        nnue_option = true;
+        print("datagen net %s checksum %08x\n", nnue_net_name(), nnue_net.checksum);
+    }
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
     if (ec) {

@@ -3,8 +3,11 @@
 // evaluation network (the record of uci/datagen_record.h).
 //
 //   marlet datagen [out DIR] [positions N] [threads N] [nodes N] [seed N] [hash MB]
-//                  [plies N] [chess960 PERCENT] [syzygy PATH] [report SECONDS]
+//                  [plies N] [chess960 PERCENT] [syzygy PATH] [net internal|FILE]
+//                  [report SECONDS]
 //
+// With net, the games are searched with that evaluation network (the embedded one, or a
+// net file) instead of the designed evaluation.
 // Each of the threads workers is a process of its own (on systems without fork they run
 // one after the other) writing DIR/seed<seed>-<worker>.bin, until its share of positions is
 // there. Game k of worker w is a function of (seed, w, k) and the options alone: the table

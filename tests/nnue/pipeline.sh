@@ -85,4 +85,19 @@ out=$(printf 'setoption name EvalFile value %s\nsetoption name Use NNUE value tr
   "$net" | "$engine")
 grep -q "^info string net $net in use" <<< "$out" || fail "the engine did not load the net: $out"
 grep -q '^bestmove [a-h][1-8][a-h][1-8]' <<< "$out" || fail "no search with the net: $out"
+
+# The next generation's data: games searched with a net (the one just written, then the
+# embedded one) instead of the designed evaluation. The same seed plays other games, and a net
+# that cannot be read is no run at all.
+"$engine" datagen out "$tmp/gen2" positions 200 nodes 1000 seed 3 net "$net" > "$tmp/gen2.log"
+grep -q "^datagen net $net checksum " "$tmp/gen2.log" || fail "no net named: $(cat "$tmp/gen2.log")"
+! cmp -s "$tmp/data/seed3-0.bin" "$tmp/gen2/seed3-0.bin" || fail "the net's games are the designed evaluation's"
+"$engine" datagen out "$tmp/gen2b" positions 200 nodes 1000 seed 3 net internal > /dev/null
+! cmp -s "$tmp/gen2/seed3-0.bin" "$tmp/gen2b/seed3-0.bin" || fail "the embedded net played as the new one"
+set +e
+out=$("$engine" datagen out "$tmp/gen3" positions 200 net "$tmp/no.nnue" 2>&1)
+code=$?
+set -e
+[ "$code" -eq 1 ] && grep -q "^datagen: cannot use the net $tmp/no.nnue" <<< "$out" && [ ! -e "$tmp/gen3/seed1-0.bin" ] \
+  || fail "a missing net: exit $code, $out"
 echo "pipeline ok: $total positions, net $(basename "$net")"
