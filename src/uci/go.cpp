@@ -165,9 +165,13 @@ bool go_command(search_data_t *game, const char *args) {
     const int threads = si.max_threads;
     const strength_level_t level =
         strength_option.limit ? strength_level(strength_option.elo) : strength_level(MAX_ELO);
+    // The levels were measured with the designed evaluation: a limited search uses it
+    // whatever Use NNUE says, so that a level keeps its rating.
+    const bool net_in_use = nnue_option;
     if (level.nodes) {
         // A level plays the same on any number of threads: one searches.
         si.max_threads = 1;
+        nnue_option = false;
         go.node_cap = level.nodes;
         go.hold_answer = true;
         go.multipv = std::max(go.multipv, level.lines);
@@ -203,5 +207,6 @@ bool go_command(search_data_t *game, const char *args) {
     if (quit)
         for (int n = isready_before_taken_quit(); n > 0; n--) print("readyok\n");
     si.max_threads = threads;
+    nnue_option = net_in_use;
     return !quit;
 }

@@ -224,4 +224,41 @@ TEST(ThreadedSearch, FourThreadsWithTheNet) {
     EXPECT_EQ(replies[2], "a1a8");
 }
 
+// A strength level searches with the designed evaluation whatever Use NNUE says (its rating
+// was measured with it); the net is in force again for the next unlimited search.
+TEST(StrengthLevels, SearchWithTheDesignedEvaluation) {
+    // The progress lines without their times, which differ from run to run.
+    auto searched = [](const std::string &output) {
+        std::string kept;
+        for (const std::string &line : lines_of(output)) {
+            if (line.rfind("info depth", 0) != 0 && line.rfind("bestmove", 0) != 0) continue;
+            std::string out;
+            const std::vector<std::string> words = words_of(line);
+            for (size_t i = 0; i < words.size(); i++) {
+                if ((words[i] == "time" || words[i] == "nps" || words[i] == "hashfull") && i + 1 < words.size()) {
+                    i++;
+                    continue;
+                }
+                out += words[i] + " ";
+            }
+            kept += out + "\n";
+        }
+        return kept;
+    };
+    const std::string limited =
+        "setoption name Key Seed value 1\nsetoption name UCI_LimitStrength value true\n"
+        "setoption name UCI_Elo value 1500\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 30\n";
+    const std::string unlimited = "ucinewgame\nposition startpos moves d2d4 d7d5\ngo depth 7\n";
+    const std::string designed = searched(run_engine(limited).output);
+    ASSERT_NE(designed.find("bestmove"), std::string::npos);
+    EXPECT_EQ(searched(run_engine("setoption name Use NNUE value true\n" + limited).output), designed);
+
+    const std::string net = searched(run_engine("setoption name Use NNUE value true\n" + unlimited).output);
+    const std::string after = searched(run_engine("setoption name Use NNUE value true\n" + limited +
+                                                  "setoption name UCI_LimitStrength value false\n" + unlimited)
+                                           .output);
+    EXPECT_EQ(after, designed + net);
+    EXPECT_NE(net, searched(run_engine(unlimited).output));
+}
+
 }  // namespace
