@@ -13,6 +13,9 @@ foreach(target marlet_core marlet)
   target_compile_options(${target} PRIVATE ${MARLET_WASM_FLAGS})
   target_compile_definitions(${target} PRIVATE MARLET_ARCH_WASM)
 endforeach()
+# The network's vector loops use WebAssembly's 128-bit SIMD (every current browser and
+# Node since 16.4 run it); the rest of the engine is built without.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/eval/nnue.cpp PROPERTIES COMPILE_OPTIONS -msimd128)
 
 # The stacks, set here rather than left to the toolchain (newer releases give 64 KB, which a
 # search overflows unchecked within its first plies). A search thread holds one frame of

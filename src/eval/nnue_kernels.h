@@ -1,6 +1,6 @@
 // The vector loops of the neural network evaluation, one form per instruction set: AVX2
-// (the BMI2 build), SSE2 (every other x86-64 build), NEON (64-bit ARM) and plain C++
-// (WebAssembly and anything else). Every form gives the same integers: 16-bit sums wrap as
+// (the BMI2 build), SSE2 (every other x86-64 build), NEON (64-bit ARM), simd128
+// (WebAssembly) and plain C++ (anything else). Every form gives the same integers: 16-bit sums wrap as
 // int16_t does, 32-bit sums wrap modulo 2^32, and a sum does not depend on its order.
 // Lengths are multiples of 32.
 #pragma once
@@ -16,6 +16,9 @@
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
 #define MARLET_NNUE_NEON 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define MARLET_NNUE_SIMD128 1
 #endif
 
 namespace nnue_kernels {
@@ -130,12 +133,49 @@ inline uint32_t sum32(v32 v) {
     const uint32x4_t u = vreinterpretq_u32_s32(v);
     return vgetq_lane_u32(u, 0) + vgetq_lane_u32(u, 1) + vgetq_lane_u32(u, 2) + vgetq_lane_u32(u, 3);
 }
+#elif defined(MARLET_NNUE_SIMD128)
+using v16 = v128_t;
+using v32 = v128_t;
+constexpr int LANES = 8;
+inline v16 load(const int16_t *p) {
+    return wasm_v128_load(p);
+}
+inline void store(int16_t *p, v16 v) {
+    wasm_v128_store(p, v);
+}
+inline v16 add16(v16 a, v16 b) {
+    return wasm_i16x8_add(a, b);
+}
+inline v16 sub16(v16 a, v16 b) {
+    return wasm_i16x8_sub(a, b);
+}
+inline v16 clamp16(v16 v, int qa) {
+    return wasm_i16x8_min(wasm_i16x8_max(v, wasm_i16x8_splat(0)), wasm_i16x8_splat(static_cast<int16_t>(qa)));
+}
+inline v16 mul16(v16 a, v16 b) {
+    return wasm_i16x8_mul(a, b);
+}
+// Pairs of 16-bit products summed into 32 bits, wrapping: SSE2's madd.
+inline v32 madd(v16 a, v16 b) {
+    return wasm_i32x4_dot_i16x8(a, b);
+}
+inline v32 zero32() {
+    return wasm_i32x4_splat(0);
+}
+inline v32 add32(v32 a, v32 b) {
+    return wasm_i32x4_add(a, b);
+}
+inline uint32_t sum32(v32 v) {
+    return static_cast<uint32_t>(wasm_i32x4_extract_lane(v, 0)) + static_cast<uint32_t>(wasm_i32x4_extract_lane(v, 1)) +
+           static_cast<uint32_t>(wasm_i32x4_extract_lane(v, 2)) + static_cast<uint32_t>(wasm_i32x4_extract_lane(v, 3));
+}
 #endif
 
 // dst = src + the rows of add - the rows of sub (at most 2 of each), over n lanes.
 inline void update(int16_t *dst, const int16_t *src, const int16_t *const *add, int na, const int16_t *const *sub,
                    int ns, uint32_t n) {
-#if defined(MARLET_NNUE_AVX2) || defined(MARLET_NNUE_SSE2) || defined(MARLET_NNUE_NEON)
+#if defined(MARLET_NNUE_AVX2) || defined(MARLET_NNUE_SSE2) || defined(MARLET_NNUE_NEON) || \
+    defined(MARLET_NNUE_SIMD128)
     for (uint32_t k = 0; k < n; k += LANES) {
         v16 x = load(src + k);
         for (int i = 0; i < na; i++) x = add16(x, load(add[i] + k));
@@ -157,7 +197,8 @@ inline void update(int16_t *dst, const int16_t *src, const int16_t *const *add, 
 // squared one (ACT 1), with v * w formed in 16 bits (exact for weights within +-127).
 template <int ACT>
 inline uint32_t output_sum(const int16_t *acc, const int16_t *w, uint32_t n, int qa) {
-#if defined(MARLET_NNUE_AVX2) || defined(MARLET_NNUE_SSE2) || defined(MARLET_NNUE_NEON)
+#if defined(MARLET_NNUE_AVX2) || defined(MARLET_NNUE_SSE2) || defined(MARLET_NNUE_NEON) || \
+    defined(MARLET_NNUE_SIMD128)
     v32 s = zero32();
     for (uint32_t k = 0; k < n; k += LANES) {
         const v16 v = clamp16(load(acc + k), qa), wk = load(w + k);
