@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../eval/nnue_fixtures.h"
+#include "board/castling.h"
 #include "board/fen.h"
 #include "engine_process.h"
 #include "eval/nnue.h"
@@ -259,6 +260,49 @@ TEST(StrengthLevels, SearchWithTheDesignedEvaluation) {
                                            .output);
     EXPECT_EQ(after, designed + net);
     EXPECT_NE(net, searched(run_engine(unlimited).output));
+}
+
+// The words beyond the design with the net as the evaluation, one session: several lines,
+// searchmoves, a ponder search and its hit, Chess960 castling, tablebases and a mate.
+TEST(WithTheNet, EveryKindOfSearchAnswers) {
+    engine_session_t s;
+    auto answer = [&](const std::string &input) {
+        s.engine.send(input);
+        return words_of(s.next("bestmove", 60000) + " -");
+    };
+    s.engine.send("setoption name Use NNUE value true\nsetoption name MultiPV value 3\nposition startpos\ngo depth 8\n");
+    std::vector<std::string> a = words_of(s.next("bestmove", 60000) + " -");
+    std::string out = s.output();
+    EXPECT_EQ(field_of(last_info_before(out, out.rfind("bestmove")), "multipv"), "3");
+    EXPECT_TRUE(legal_in(START_FEN, a[1])) << a[1];
+    s.engine.send("setoption name MultiPV value 1\n");
+
+    a = answer("go depth 9 searchmoves a2a3 h2h4\n");
+    EXPECT_TRUE(a[1] == "a2a3" || a[1] == "h2h4") << a[1];
+
+    s.engine.send("setoption name Ponder value true\nposition startpos moves e2e4 e7e5\ngo ponder wtime 3000 btime 3000\n");
+    EXPECT_EQ(s.next("bestmove", 500), "") << "answered while pondering";
+    a = answer("ponderhit\n");
+    EXPECT_TRUE(legal_in(START_FEN + " moves e2e4 e7e5", a[1])) << a[1];
+    s.engine.send("setoption name Ponder value false\n");
+
+    const std::string chess960 = "1k6/ppp5/8/8/8/8/5PPP/4K2R w K -";
+    a = answer("setoption name UCI_Chess960 value true\nposition fen " + chess960 + "\ngo depth 8\n");
+    castling.chess960 = true;
+    EXPECT_TRUE(legal_in(chess960, a[1])) << a[1];
+    castling.chess960 = false;
+    s.engine.send("setoption name UCI_Chess960 value false\n");
+
+    a = answer(std::string("setoption name SyzygyPath value ") + MARLET_TEST_DATA + "/syzygy\n" +
+               "position fen 8/8/8/8/8/2k5/8/KBN5 w - -\ngo depth 8\n");
+    out = s.output();
+    EXPECT_NE(field_of(last_info_before(out, out.rfind("bestmove")), "tbhits"), "");
+    EXPECT_TRUE(legal_in("8/8/8/8/8/2k5/8/KBN5 w - -", a[1])) << a[1];
+
+    a = answer("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo mate 1\n");
+    EXPECT_EQ(a[1], "a1a8");
+    s.engine.send("quit\n");
+    EXPECT_EQ(s.engine.wait_exit(), 0);
 }
 
 }  // namespace
