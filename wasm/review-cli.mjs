@@ -26,6 +26,8 @@ const USAGE = `usage: marlet-review [options] [FILE.pgn ...]   (no file, or -: s
                   WebAssembly Marlet)
   --threads N     the engine's Threads option
   --hash MB       the engine's Hash option
+  --nnue          evaluate with the engine's neural network (its Use NNUE option), not
+                  its designed evaluation; an engine without that option is refused
   --output FILE   write the annotated games to FILE (whole, once all are done) instead of
                   standard output
   --help          this text`;
@@ -43,7 +45,7 @@ function readArguments() {
       options: {
         depth: { type: 'string' }, movetime: { type: 'string' }, engine: { type: 'string' },
         threads: { type: 'string' }, hash: { type: 'string' }, output: { type: 'string', short: 'o' },
-        help: { type: 'boolean', short: 'h' },
+        nnue: { type: 'boolean' }, help: { type: 'boolean', short: 'h' },
       },
     });
   } catch (error) {
@@ -67,7 +69,7 @@ function readArguments() {
   if (values.hash !== undefined) options.Hash = count('hash', 1 << 20);
   return {
     limit: movetime ? { movetime } : { depth: depth || 12 },
-    engineCommand: values.engine, options, output: values.output,
+    engineCommand: values.engine, options, nnue: !!values.nnue, output: values.output,
     files: positionals.length ? positionals : ['-'],
   };
 }
@@ -153,6 +155,14 @@ function outputTemp(output) {
   return temp;
 }
 
+// The net's evaluation, where the engine offers it (its uci reply names Use NNUE); an
+// engine without it is refused rather than reviewing with another evaluation than asked.
+async function useNnue(engine) {
+  if (!engine.offered.has('Use NNUE')) throw new Error(`the engine${engine.name ? ' ' + engine.name : ''} offers no Use NNUE option, which --nnue needs`);
+  engine.send('setoption name Use NNUE value true');
+  await engine.isReady();
+}
+
 // Games whose start position the engine reads otherwise than chess.js are left out, as the
 // page refuses them.
 async function checkStarts(games, engine) {
@@ -192,6 +202,7 @@ async function main() {
   const { engine, end } = startEngine(args.engineCommand);
   try {
     await engine.start(args.options);
+    if (args.nnue) await useNnue(engine);
     games = await checkStarts(games, engine);
   } catch (error) {
     fail(error.message);
@@ -210,7 +221,7 @@ async function main() {
   for (const r of reviews) for (const key of r.toSearch) all.add(key);
   const bar = new cliProgress.SingleBar({
     stream: process.stderr, hideCursor: true, etaBuffer: 20, clearOnComplete: true,
-    format: `${engine.name || 'engine'}, ${goLine(args.limit).split(' ').slice(1, 3).join(' ')} |{bar}| {value}/{total} positions | game {game} of {games} | {eta_formatted} left`,
+    format: `${engine.name || 'engine'}${args.nnue ? ' (Use NNUE)' : ''}, ${goLine(args.limit).split(' ').slice(1, 3).join(' ')} |{bar}| {value}/{total} positions | game {game} of {games} | {eta_formatted} left`,
   }, cliProgress.Presets.shades_classic);
   process.on('SIGINT', () => {
     bar.stop();

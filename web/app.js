@@ -168,6 +168,16 @@ for (const [id, option] of [['threads', 'Threads'], ['hash', 'Hash']]) {
     afterChange({ analyse: was });
   };
 }
+// The net's evaluation instead of the designed one, where the engine offers it: for play,
+// analysis and review alike, and given again to every new worker, as Threads and Hash are.
+// Left off, the page never names the option.
+$('nnue').onchange = async () => {
+  const was = state.analysing;
+  dropSearch();
+  await engine.setOption('Use NNUE', String($('nnue').checked));
+  render();
+  afterChange({ analyse: was });
+};
 
 // ---------------------------------------------------------------- start
 
@@ -182,12 +192,13 @@ function startEngine() {
 }
 
 // The engine is ready, the first time or again after a restart. The first time, its name,
-// its strength levels, and the game goes on.
+// its strength levels, its net, and the game goes on.
 function engineStarted() {
   if (state.engineSeen) return;
   state.engineSeen = true;
   $('engine-name').textContent = engine.name;
   showStrength();
+  $('nnue-option').hidden = engine.offered.get('Use NNUE')?.type !== 'check';
   afterChange();
 }
 
@@ -208,6 +219,7 @@ window.marletPage = {
     message: $('message').hidden ? '' : $('message').textContent,
     strength: $('strength').hidden ? null : { limited: $('limit-strength').checked, elo: Number($('elo').value),
                                               min: Number($('elo').min), max: Number($('elo').max) },
+    nnue: $('nnue-option').hidden ? null : $('nnue').checked,
     options: Object.fromEntries(engine.options),
     review: reviewState(),
   }),

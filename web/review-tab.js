@@ -4,9 +4,9 @@
 // move's class in the move list and on the graph, the better move and its line, a summary
 // per side, and the review written into the game (its PGN: Copy, Download).
 //
-// Every verdict stays in one cache for the page, by limit and position: a resumed review,
-// a review of the game again, or of another game through the same positions, searches
-// none of them again.
+// Every verdict stays in one cache for the page, by evaluation (the designed one or the
+// net's, as the engine panel chooses), limit and position: a resumed review, a review of the
+// game again, or of another game through the same positions, searches none of them again.
 import { GameReview, annotateGame, goLine, moveText, evalText, getTag, CLASSES, reviewOptions } from './review/index.mjs';
 import { $, state, engine, hooks, render, message, offText, dropSearch, useLines, useStrength, useThreads, setIfChanged } from './page.js';
 import { edited, setUpText, chessAt, uci, copyPgn, downloadPgn } from './game.js';
@@ -33,9 +33,11 @@ const reviewEngine = {
   },
 };
 
-const cache = new Map();
-// The review of the game on the board: { game, go, review (a GameReview), running, stopping,
-// progress (the driver's last), entries and summary once complete }.
+const caches = { designed: new Map(), nnue: new Map() };
+// The evaluation the engine searches with: the net's where the engine panel says so.
+const evaluation = () => ($('nnue').checked ? 'nnue' : 'designed');
+// The review of the game on the board: { game, go, evaluation, review (a GameReview), running,
+// stopping, progress (the driver's last), entries and summary once complete }.
 let current = null;
 
 const graph = new EvalGraph($('review-graph'), {
@@ -50,7 +52,8 @@ function limit() {
   return { movetime: Math.max(50, Math.round((Number($('review-movetime').value) || 1) * 1000)) };
 }
 
-const limitText = l => (l.depth ? `depth ${l.depth}` : `${l.movetime / 1000} s a position`);
+const limitText = run => (run.limit.depth ? `depth ${run.limit.depth}` : `${run.limit.movetime / 1000} s a position`) +
+  (run.evaluation === 'nnue' ? ' with the neural network' : '');
 
 // Reviews the game in the PGN box (the text typed or dropped there is loaded first), or goes
 // on with the review that was stopped.
@@ -62,10 +65,10 @@ async function start() {
     message('There is no move to review: load a game (Load PGN, or Open file), or play one.');
     return;
   }
-  const l = limit(), go = goLine(l);
-  if (!current || current.game !== state.game || current.go !== go || current.entries) {
-    const fresh = { game: state.game, go, limit: l, progress: null, entries: null, summary: null, running: false, stopping: false };
-    fresh.review = new GameReview(state.game, reviewEngine, { ...l, cache, onProgress: p => progressed(fresh, p) });
+  const l = limit(), go = goLine(l), ev = evaluation();
+  if (!current || current.game !== state.game || current.go !== go || current.evaluation !== ev || current.entries) {
+    const fresh = { game: state.game, go, evaluation: ev, limit: l, progress: null, entries: null, summary: null, running: false, stopping: false };
+    fresh.review = new GameReview(state.game, reviewEngine, { ...l, cache: caches[ev], onProgress: p => progressed(fresh, p) });
     current = fresh;
   }
   const run = current;
@@ -118,7 +121,7 @@ function values(run) {
   // (A position's own verdict first: a draw its side to move can claim is the game's alone.)
   return run.review.positions.map((p, i) => {
     if (p.terminal) return p.terminal === 'checkmate' ? (p.fen.split(' ')[1] === 'w' ? 0 : 1) : 0.5;
-    return run.review.evaluations[i]?.whiteExpected ?? cache.get(run.review.cacheKey(p.key))?.whiteExpected ?? null;
+    return run.review.evaluations[i]?.whiteExpected ?? run.review.cache.get(run.review.cacheKey(p.key))?.whiteExpected ?? null;
   });
 }
 
@@ -145,8 +148,8 @@ function progressText(run) {
   const done = `${p.done} of ${p.total} positions`;
   if (run.entries) {
     const fresh = run.review.searches, known = p.total - fresh;
-    if (!fresh) return `Reviewed at ${limitText(run.limit)}: ${p.total} positions, all known from before.`;
-    return `Reviewed at ${limitText(run.limit)}: ${p.total} positions, ${fresh} searched in ${seconds(run.review.searchMs)}` +
+    if (!fresh) return `Reviewed at ${limitText(run)}: ${p.total} positions, all known from before.`;
+    return `Reviewed at ${limitText(run)}: ${p.total} positions, ${fresh} searched in ${seconds(run.review.searchMs)}` +
       (known ? `, ${known} known from before` : '') + '.';
   }
   if (!run.running) return `Stopped: ${done} analysed. Resume goes on from there.`;
@@ -205,7 +208,7 @@ function renderDetails() {
 export function renderReview() {
   const run = current;
   const running = !!run?.running;
-  $('review-start').textContent = run && !running && !run.entries && run.progress && run.go === goLine(limit()) ? 'Resume' : 'Review';
+  $('review-start').textContent = run && !running && !run.entries && run.progress && run.go === goLine(limit()) && run.evaluation === evaluation() ? 'Resume' : 'Review';
   $('review-start').disabled = running || state.reading;
   $('review-stop').disabled = !running || run.stopping;
   const p = run?.progress;

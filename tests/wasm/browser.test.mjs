@@ -1,11 +1,12 @@
 // The page in Debian's headless Chromium, driven by playwright-core: it loads from the
 // local server with the engine in a worker, a game of a few moves is played by clicks,
 // an analysis with three lines is started and stopped, a move made during an analysis
-// restarts it, bad FEN text gets a clear message, and an engine restarted mid-search
-// works again. Screenshots go to build/wasm-test/ (docs/ with MARLET_DOCS_SHOTS=1).
+// restarts it, bad FEN text gets a clear message, an engine restarted mid-search works
+// again, and the engine panel's Neural network evaluation is the engine's Use NNUE. Screenshots go to build/wasm-test/ (docs/ with MARLET_DOCS_SHOTS=1).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { legalMoves, nativeMove } from './session.mjs';
+import { execFileSync } from 'node:child_process';
+import { legalMoves, nativeMove, NATIVE } from './session.mjs';
 import { startServer, launchChromium, openPage, pageState, untilInPage, shotPath } from './page_server.mjs';
 
 let server, browser, page, url;
@@ -166,6 +167,47 @@ test('an engine restarted mid-search says so and analyses again', async () => {
   await until(() => !window.marletPage.state().analysing);
 });
 
+// The evaluation the page's engine prints for the start position (its eval command), and the
+// native engine's with the designed evaluation or the net.
+const pageEval = () => page.evaluate(() => {
+  const e = window.marletPage.engine;
+  return e.run(() => {
+    const line = e.expect(l => l.startsWith('eval '), 5000, 'eval');
+    e.send('position startpos');
+    e.send('eval');
+    return line;
+  });
+});
+const nativeEval = nnue => execFileSync(NATIVE, {
+  input: `${nnue ? 'setoption name Use NNUE value true\n' : ''}position startpos\neval\nquit\n`, encoding: 'utf8',
+}).match(/^eval .*$/m)[0];
+
+test('Neural network evaluation: left off, the page never names Use NNUE; on, the engine evaluates with the net, also after a restart', async () => {
+  // The games, analyses and restarts so far had it off, as the page starts.
+  let s = await state();
+  assert.equal(s.nnue, false);
+  assert.ok(!('Use NNUE' in s.options), JSON.stringify(s.options));
+  const designed = nativeEval(false), net = nativeEval(true);
+  assert.notEqual(designed, net);
+  assert.equal(await pageEval(), designed);
+  await page.evaluate(() => { document.querySelector('details.card').open = true; });
+  await page.check('#nnue');
+  await until(() => window.marletPage.state().options['Use NNUE'] === 'true');
+  assert.equal(await pageEval(), net);
+  await page.click('#tab-analyse');
+  await page.click('#analyse-start');
+  await until(() => window.marletPage.state().lines.length > 0);
+  // A new worker is given the option again.
+  await page.click('#restart');
+  await until(() => window.marletPage.state().engineReady && !window.marletPage.state().analysing);
+  assert.equal(await pageEval(), net);
+  await page.uncheck('#nnue');
+  await until(() => window.marletPage.state().options['Use NNUE'] === 'false');
+  assert.equal(await pageEval(), designed);
+  s = await state();
+  assert.equal(s.nnue, false);
+});
+
 const sorted = list => [...list].sort();
 
 // Positions that chess.js takes but the engine reads otherwise: the page sets up what the
@@ -308,6 +350,9 @@ test('an engine that fails again and again is left off, and the page says why', 
       await p.check('input[name="colour"][value="b"]');
       await p.click('details.card summary');
       await p.waitForFunction(() => window.marletPage.state().engineReady);
+      // An engine without Use NNUE: the page offers no Neural network evaluation.
+      assert.equal(await p.evaluate(() => window.marletPage.state().nnue), null);
+      assert.equal(await p.isVisible('#nnue'), false);
       await p.click(c.start);
     }
     await p.waitForFunction(() => window.marletPage.state().status === 'No engine', null, { timeout: 30000 });

@@ -1,5 +1,6 @@
 // The package's console program marlet-review: a file of three games, one of them broken,
-// reviewed by the WebAssembly engine and by the native engine (--engine) at the same depth;
+// reviewed by the WebAssembly engine and by the native engine (--engine) at the same depth,
+// with the designed evaluation and with the net (--nnue);
 // --output written whole or not at all; bad command lines; the packed package installed
 // with its dependencies, its program run from there on standard input.
 import { test, before, after } from 'node:test';
@@ -15,17 +16,27 @@ const R = await import(path.join(ROOT, 'web/review/index.mjs'));
 const { Chess } = createRequire(path.join(ROOT, 'web/package.json'))('chess.js');
 const CLI = path.join(WASM_DIR, 'review-cli.mjs');
 const THREE = path.join(ROOT, 'tests/data/review/three_games.pgn');
+// A UCI engine of the fewest words, with no options.
+const PLAIN = `while read l; do case $l in uci) echo 'id name Plain'; echo uciok;; isready) echo readyok;; quit) exit;; esac; done`;
 const review = (args, input) => spawnSync('node', [CLI, ...args], { encoding: 'utf8', input, timeout: 180000 });
 
-let dir, wasm, native, goLines;
+let dir, wasm, native, sent, goLines, nnue;
 
 before(() => {
   dir = mkdtempSync(path.join(tmpdir(), 'marlet-review-'));
   wasm = review(['--depth', '8', THREE]);
   // The native engine behind tee, which keeps what the program sent it.
-  const log = path.join(dir, 'sent.txt');
-  native = review(['--depth', '8', '--engine', `tee ${log} | ${NATIVE}`, THREE]);
-  goLines = readFileSync(log, 'utf8').split('\n').filter(l => l.startsWith('go '));
+  const withLog = (name, args) => {
+    const log = path.join(dir, name);
+    const run = review([...args, '--engine', `tee ${log} | ${NATIVE}`, THREE]);
+    const lines = readFileSync(log, 'utf8').split('\n');
+    rmSync(log);
+    return { run, lines };
+  };
+  ({ run: native, lines: sent } = withLog('sent.txt', ['--depth', '8']));
+  goLines = sent.filter(l => l.startsWith('go '));
+  const nnueNative = withLog('sent-nnue.txt', ['--depth', '8', '--nnue']);
+  nnue = { wasm: review(['--depth', '8', '--nnue', THREE]), native: nnueNative.run, sent: nnueNative.lines };
 });
 
 after(() => rmSync(dir, { recursive: true, force: true }));
@@ -67,26 +78,45 @@ test('--engine with the native engine gives the same classes at the same depth, 
   assert.ok(goLines.every(l => l === 'go depth 8 nodes 2147483647'), goLines[0]);
 });
 
+// The evaluations of a review's moves, in order.
+const evals = text => text.match(/\[%eval [^\]]+\]/g);
+
+test('--nnue reviews with the net: Use NNUE set after the designed options, the same review in two runs (the WebAssembly and the native engine), other evaluations than the designed ones', () => {
+  const setoptions = lines => lines.filter(l => l.startsWith('setoption '));
+  assert.deepEqual(setoptions(nnue.sent), [...setoptions(sent), 'setoption name Use NNUE value true']);
+  assert.ok(!sent.some(l => /NNUE/.test(l)), 'a review without --nnue names the net');
+  assert.equal(nnue.wasm.status, 1, nnue.wasm.stderr);
+  assert.equal(nnue.native.status, 1, nnue.native.stderr);
+  // The whole annotated text, evaluations and better lines too, is the same in both runs.
+  assert.equal(nnue.native.stdout, nnue.wasm.stdout);
+  assert.equal(nnue.native.stderr, nnue.wasm.stderr);
+  assert.equal(R.parsePgn(nnue.wasm.stdout).length, 2);
+  assert.equal(evals(nnue.wasm.stdout).length, evals(wasm.stdout).length);
+  assert.notDeepEqual(evals(nnue.wasm.stdout), evals(wasm.stdout));
+});
+
 test('--output is written whole once every game is done; a run that fails leaves the file as it was; bad command lines', () => {
   const out = path.join(dir, 'reviewed.pgn');
   const run = review(['--depth', '8', '--output', out, THREE]);
   assert.equal(run.status, 1);
   assert.equal(run.stdout, '');
   assert.equal(readFileSync(out, 'utf8'), wasm.stdout);
-  assert.deepEqual(readdirSync(dir).sort(), ['reviewed.pgn', 'sent.txt']);
+  assert.deepEqual(readdirSync(dir).sort(), ['reviewed.pgn']);
 
   writeFileSync(out, 'old');
   const failed = review(['--depth', '8', '--output', out, '--engine', 'echo "no engine"; exit 3', THREE]);
   assert.equal(failed.status, 2);
   assert.match(failed.stderr, /^marlet-review: the engine "echo "no engine"; exit 3" ended \(status 3\)$/m);
   assert.equal(readFileSync(out, 'utf8'), 'old');
-  assert.deepEqual(readdirSync(dir).sort(), ['reviewed.pgn', 'sent.txt']);
+  assert.deepEqual(readdirSync(dir).sort(), ['reviewed.pgn']);
 
   const bad = [
     [['--depth', '0', THREE], /--depth takes a whole number from 1 to 100, not "0"/],
     [['--depth', '8', '--movetime', '100', THREE], /give --depth or --movetime, not both/],
     [['--speed', '3', THREE], /Unknown option '--speed'/],
     [[path.join(dir, 'none.pgn')], /cannot read \S*none\.pgn: ENOENT/],
+    // An engine without the option is refused, not asked to review with its own evaluation.
+    [['--depth', '2', '--nnue', '--engine', PLAIN, THREE], /^marlet-review: the engine Plain offers no Use NNUE option, which --nnue needs$/m],
   ];
   for (const [args, message] of bad) {
     const r = review(args);

@@ -1,7 +1,8 @@
 // The page's Review tab in Debian's headless Chromium: a short game with known blunders
 // reviewed at a small depth (the graph drawn with the blunders' dots, the blunders marked in
 // the move list with the better move, an [%eval] on every move of the downloaded PGN, a
-// click on the graph going to the move, a re-review searching nothing), text that is no
+// click on the graph going to the move, a re-review searching nothing), the game reviewed
+// with the neural network (reviewed anew, the same in another page), text that is no
 // game, an online site's game kept whole through Play, Analyse, two reviews and Copy PGN
 // (loaded from a file chosen and from one dropped), a Latin-1 file, an empty file and an
 // emptied box after a review, long names in a narrow window, and a review of a whole game
@@ -97,6 +98,43 @@ test('a game with known blunders reviewed in the page: the graph, the marks, the
   assert.equal(s.review.searches, 0);
   assert.equal(await page.inputValue('#pgn'), text);
   assert.match(await page.textContent('#review-status'), /^Reviewed at depth 8: 14 positions, all known from before\.$/);
+});
+
+// The verdicts of the designed evaluation and of the net are kept apart: each is searched
+// once, and neither stands in for the other.
+test('with Neural network evaluation the game is reviewed anew, the same in another page; off again, the designed review is known', async () => {
+  const designed = await page.inputValue('#pgn');
+  const useNet = async (p, on) => {
+    await p.evaluate(() => { document.querySelector('details.card').open = true; });
+    await p.setChecked('#nnue', on);
+    await untilInPage(p, v => window.marletPage.state().options['Use NNUE'] === v, String(on), 10000);
+  };
+  await useNet(page, true);
+  await review(8);
+  let s = await state();
+  assert.equal(s.review.searches, 14);
+  assert.match(await page.textContent('#review-status'), /^Reviewed at depth 8 with the neural network: 14 positions, 14 searched in /);
+  const net = await page.inputValue('#pgn');
+  const evals = text => text.match(/\[%eval [^\]]+\]/g);
+  assert.equal(evals(net).length, 14);
+  assert.notDeepEqual(evals(net), evals(designed));
+
+  const other = await openPage(browser, page.url());
+  await useNet(other, true);
+  await other.click('#tab-review');
+  await other.fill('#pgn', BLUNDERS);
+  await other.fill('#review-depth', '8');
+  await other.click('#review-start');
+  await untilInPage(other, () => window.marletPage.state().review.complete, null, 60000);
+  const again = await other.inputValue('#pgn');
+  await other.close();
+  assert.equal(again, net);
+
+  await useNet(page, false);
+  await review(8);
+  s = await state();
+  assert.equal(s.review.searches, 0);
+  assert.equal(await page.inputValue('#pgn'), designed);
 });
 
 test('text that is no game gets a clear message, and no review starts', async () => {
