@@ -25,6 +25,7 @@
 #include "uci/go.h"
 #include "uci/go_line.h"
 #include "uci/input.h"
+#include "uci/time_budget.h"
 #include "uci/uci.h"
 
 share_ring_t *share_rings = nullptr;
@@ -556,7 +557,13 @@ void cluster_finish_search() {
     if (!searching || my_rank != 0) return;
     cluster_stop_search();
     const uint64_t now = now_ms();
-    if (exchange_wait_ends(answer_deadline())) {
+    // On a clock the wait ends at the search's hard limit at the latest: the answer is owed
+    // by then, and it is made of what the others reported before. A clock down to its reserve
+    // (a hard limit of a millisecond) takes no wait at all.
+    const search_info_t &si = shared_search_info;
+    const uint64_t wait_until = answer_deadline();
+    const uint64_t until = si.max_time < NEVER ? std::min(wait_until, std::max(si.time_start + si.max_time, now)) : wait_until;
+    if (exchange_wait_ends(until)) {
         // The round trip, from rank 0's end to the slowest rank's: the next answer's wait.
         uint64_t slowest = 0;
         for (int r = 1; r < ranks; r++) slowest = std::max(slowest, exchange_end_heard(r) - std::min(end_sent_at, exchange_end_heard(r)));
@@ -564,7 +571,7 @@ void cluster_finish_search() {
     } else {
         // A rank too late that was heard from in the last 100 ms is slow, not gone: the wait
         // grows (up to half a second beyond its base) until its ends come in time.
-        for (int r = 1; r < ranks; r++)
+        for (int r = 1; r < ranks && until == wait_until; r++)
             if (!exchange_ended_by(r) && exchange_heard_from(r) + 100 >= now) {
                 round_trip_ms = std::min<uint64_t>(2 * round_trip_ms + 20, 500);
                 break;

@@ -669,6 +669,24 @@ TEST(Cluster, FourRanksInNetworkNamespaces) {
         }
         EXPECT_LE(best_ms, c.delay_ms + 100) << "stop answered after " << best_ms << " ms at best";
 
+        if (c.partition == NO_PARTITION) {
+            // A search on a clock answers within the clock, however slow the link: rank 0
+            // waits for the others' results until its hard limit at the latest. A clock of
+            // 100 ms gives a hard limit of 5; the best of three tries.
+            int64_t clock_ms = 1 << 30;
+            for (int attempt = 0; attempt < 3 && clock_ms > 100; attempt++) {
+                const auto sent = std::chrono::steady_clock::now();
+                s.engine.send("position startpos moves g1f3\ngo wtime 100 btime 100\n");
+                a = words_of(s.next("bestmove", 10000));
+                clock_ms = std::min<int64_t>(clock_ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                           std::chrono::steady_clock::now() - sent)
+                                                           .count());
+                ASSERT_GE(a.size(), 2u) << "no answer on the clock";
+                EXPECT_TRUE(legal_in(START_FEN + " moves g1f3", a[1])) << a[1];
+            }
+            EXPECT_LE(clock_ms, 100) << "the answer on a clock of 100 ms came after " << clock_ms << " ms at best";
+        }
+
         if (c.partition == PARTITION_STAYS) {
             // Rank 3 owes its traffic at the next search: the job ends, here or in the runtime.
             s.engine.send("go infinite\n");
@@ -689,8 +707,11 @@ TEST(Cluster, FourRanksInNetworkNamespaces) {
         EXPECT_TRUE(no_engine_in_hub(HOSTS)) << "a rank outlived quit";
         if (c.partition == NO_PARTITION && c.loss_percent == 0) {
             // Every search's answer counts the nodes of all ranks, as far as they came in time.
+            // An answer on a clock does not wait for the rest: what the others searched in the
+            // last round trip (their counts on the way, and their search until rank 0's end
+            // reaches them), a tenth of it and more at 50 ms one way.
             const uint64_t searched = searched_nodes(file_text(errors)), answered = answered_nodes(s.output());
-            EXPECT_GE(answered, searched * 9 / 10) << file_text(errors);
+            EXPECT_GE(answered, searched * (c.delay_ms >= 50 ? 7 : 9) / 10) << file_text(errors);
             EXPECT_LE(answered, searched + searched / 10);
         }
     }
