@@ -532,6 +532,10 @@ std::string no_namespaces_reason() {
     if (access("/dev/net/tun", R_OK | W_OK) != 0) return "no /dev/net/tun for the tap devices";
     if (std::system("ip netns add marlet-probe >/dev/null 2>&1 && ip netns del marlet-probe") != 0)
         return "ip netns add is refused here";
+    // The test makes and removes the hub's namespaces: one that is up (tools/netns_cluster.sh
+    // hub, a measurement running on it) is left alone.
+    if (std::system("ip netns list 2>/dev/null | grep -q '^marlet-h[0-9]'") == 0)
+        return "a hub of marlet-h namespaces is in use here (tools/netns_cluster.sh hub-down removes it)";
     return "";
 }
 
