@@ -153,9 +153,8 @@ def main():
     full = nelder_mead(lambda p: loss(fit, p), [150, 150, 60, 60], [30, 30, 10, 10])
     alone = nelder_mead(lambda p: loss(fit, [p[0], p[0], p[1], p[1]]), [150, 60], [30, 10])
     alone = [alone[0], alone[0], alone[1], alone[1]]
-    print('constants for src/search/wdl.cpp:')
-    print(f'    EDGE_BARE = {full[0]:.0f}, EDGE_FULL = {full[1]:.0f}')
-    print(f'    SCALE_BARE = {full[2]:.0f}, SCALE_FULL = {full[3]:.0f}')
+    print('constants for src/search/wdl.cpp (DESIGNED_MODEL, or NET_MODEL for games with Use NNUE on):')
+    print(f'    {{{full[0]:.0f}, {full[1]:.0f}, {full[2]:.0f}, {full[3]:.0f}}}  (edge bare, edge full, scale bare, scale full)')
     print(f'score alone: edge {alone[0]:.0f}, scale {alone[2]:.0f}')
     rounded = [round(x) for x in full]
 

@@ -3,36 +3,49 @@
 
 #include <gtest/gtest.h>
 
+#include "eval/nnue.h"
 #include "movegen/movegen_helpers.h"
 #include "search/tt.h"
 
 namespace {
 
 TEST(Wdl, OddsSumTo1000AndFollowTheScoreAtEveryMaterial) {
-    for (int material : {0, 5, 20, 40, 60, 78, 100}) {
-        wdl_t before = wdl_of(-4000, material);
-        for (int score = -4000; score <= 4000; score += 5) {
-            const wdl_t w = wdl_of(score, material);
-            EXPECT_EQ(w.win + w.draw + w.loss, 1000) << score << " " << material;
-            EXPECT_GE(w.win, 0);
-            EXPECT_GE(w.draw, 0);
-            EXPECT_GE(w.loss, 0);
-            EXPECT_GE(w.win, before.win) << score << " " << material;
-            EXPECT_LE(w.loss, before.loss) << score << " " << material;
-            before = w;
+    // The designed evaluation's model, then the net's (Use NNUE).
+    for (const bool net : {false, true}) {
+        SCOPED_TRACE(net ? "the net's model" : "the designed evaluation's model");
+        nnue_option = net;
+        for (int material : {0, 5, 20, 40, 60, 78, 100}) {
+            wdl_t before = wdl_of(-4000, material);
+            for (int score = -4000; score <= 4000; score += 5) {
+                const wdl_t w = wdl_of(score, material);
+                EXPECT_EQ(w.win + w.draw + w.loss, 1000) << score << " " << material;
+                EXPECT_GE(w.win, 0);
+                EXPECT_GE(w.draw, 0);
+                EXPECT_GE(w.loss, 0);
+                EXPECT_GE(w.win, before.win) << score << " " << material;
+                EXPECT_LE(w.loss, before.loss) << score << " " << material;
+                before = w;
+            }
+            // Even is even: the odds of s for one side are those of -s for the other.
+            for (int score : {0, 37, 150, 600}) {
+                const wdl_t a = wdl_of(score, material), b = wdl_of(-score, material);
+                EXPECT_EQ(a.win, b.loss) << score;
+                EXPECT_EQ(a.draw, b.draw) << score;
+            }
+            EXPECT_GT(wdl_of(0, material).draw, wdl_of(0, material).win) << material;
+            EXPECT_GT(wdl_of(3000, material).win, 990) << material;
         }
-        // Even is even: the odds of s for one side are those of -s for the other.
-        for (int score : {0, 37, 150, 600}) {
-            const wdl_t a = wdl_of(score, material), b = wdl_of(-score, material);
-            EXPECT_EQ(a.win, b.loss) << score;
-            EXPECT_EQ(a.draw, b.draw) << score;
-        }
-        EXPECT_GT(wdl_of(0, material).draw, wdl_of(0, material).win) << material;
-        EXPECT_GT(wdl_of(3000, material).win, 990) << material;
+        // An edge of the same size wins less often in an ending, where more of it is drawn.
+        EXPECT_GT(wdl_of(150, 78).win, 2 * wdl_of(150, 10).win);
+        EXPECT_GT(wdl_of(150, 10).draw, 2 * wdl_of(150, 78).draw);
     }
-    // An edge of the same size wins less often in an ending, where more of it is drawn.
-    EXPECT_GT(wdl_of(150, 78).win, 2 * wdl_of(150, 10).win);
-    EXPECT_GT(wdl_of(150, 10).draw, 2 * wdl_of(150, 78).draw);
+    nnue_option = false;
+    // Each evaluation has its own model: the same score means other odds.
+    const wdl_t designed = wdl_of(150, 78);
+    nnue_option = true;
+    const wdl_t net = wdl_of(150, 78);
+    nnue_option = false;
+    EXPECT_NE(designed.win, net.win);
 }
 
 TEST(Wdl, MateScoresAreCertain) {
