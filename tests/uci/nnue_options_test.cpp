@@ -228,7 +228,9 @@ TEST(ThreadedSearch, FourThreadsWithTheNet) {
 // A strength level searches with the designed evaluation whatever Use NNUE says (its rating
 // was measured with it); the net is in force again for the next unlimited search.
 TEST(StrengthLevels, SearchWithTheDesignedEvaluation) {
-    // The progress lines without their times, which differ from run to run.
+    // The progress lines without their times, which differ from run to run. The level's
+    // draw among its lines is seeded by the position's key: the keys come from Key Seed,
+    // renewed by ucinewgame.
     auto searched = [](const std::string &output) {
         std::string kept;
         for (const std::string &line : lines_of(output)) {
@@ -247,7 +249,7 @@ TEST(StrengthLevels, SearchWithTheDesignedEvaluation) {
         return kept;
     };
     const std::string limited =
-        "setoption name Key Seed value 1\nsetoption name UCI_LimitStrength value true\n"
+        "setoption name Key Seed value 1\nucinewgame\nsetoption name UCI_LimitStrength value true\n"
         "setoption name UCI_Elo value 1500\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 30\n";
     const std::string unlimited = "ucinewgame\nposition startpos moves d2d4 d7d5\ngo depth 7\n";
     const std::string designed = searched(run_engine(limited).output);
