@@ -32,6 +32,21 @@ inline std::string field_of(const std::string &line, const std::string &field) {
     return "";
 }
 
+// The output with the time and speed of every progress line taken out: they are the only
+// fields that differ between two runs of the same search.
+inline std::string without_timing(const std::string &output) {
+    std::string out;
+    for (const std::string &line : lines_of(output)) {
+        std::vector<std::string> w = words_of(line);
+        for (size_t i = 0; i + 1 < w.size(); i++)
+            if (w[0] == "info" && (w[i] == "time" || w[i] == "nps")) w[i + 1] = "-";
+        std::string joined;
+        for (const std::string &word : w) joined += (joined.empty() ? "" : " ") + word;
+        out += joined + "\n";
+    }
+    return out;
+}
+
 // The moves after "pv".
 inline std::vector<std::string> pv_of(const std::string &line) {
     const std::vector<std::string> w = words_of(line);

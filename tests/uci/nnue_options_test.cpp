@@ -228,24 +228,13 @@ TEST(ThreadedSearch, FourThreadsWithTheNet) {
 // A strength level searches with the designed evaluation whatever Use NNUE says (its rating
 // was measured with it); the net is in force again for the next unlimited search.
 TEST(StrengthLevels, SearchWithTheDesignedEvaluation) {
-    // The progress lines without their times, which differ from run to run. The level's
-    // draw among its lines is seeded by the position's key: the keys come from Key Seed,
-    // renewed by ucinewgame.
+    // The progress lines and answers without their times, which differ from run to run.
+    // The level's draw among its lines is seeded by the position's key: the keys come from
+    // Key Seed, renewed by ucinewgame.
     auto searched = [](const std::string &output) {
         std::string kept;
-        for (const std::string &line : lines_of(output)) {
-            if (line.rfind("info depth", 0) != 0 && line.rfind("bestmove", 0) != 0) continue;
-            std::string out;
-            const std::vector<std::string> words = words_of(line);
-            for (size_t i = 0; i < words.size(); i++) {
-                if ((words[i] == "time" || words[i] == "nps" || words[i] == "hashfull") && i + 1 < words.size()) {
-                    i++;
-                    continue;
-                }
-                out += words[i] + " ";
-            }
-            kept += out + "\n";
-        }
+        for (const std::string &line : lines_of(without_timing(output)))
+            if (line.rfind("info depth", 0) == 0 || line.rfind("bestmove", 0) == 0) kept += line + "\n";
         return kept;
     };
     const std::string limited =
