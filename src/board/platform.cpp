@@ -32,6 +32,18 @@ namespace {
 #include <cerrno>
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+
+void use_one_heap() {
+    mallopt(M_ARENA_MAX, 1);
+}
+#else
+// The other C libraries here (Windows', Emscripten's) give threads no heap of their own
+// that an address-space limit would count.
+void use_one_heap() {}
+#endif
+
 #ifdef _WIN32
 
 // Committed memory is zero and takes physical pages only as it is written. Large pages

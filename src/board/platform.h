@@ -15,6 +15,13 @@ void unmap_table_memory(void *memory, uint64_t size);
 // Memory the system can still hand out without swapping, or no limit where it does not say.
 uint64_t available_memory();
 
+// Every thread allocates from the one heap the program starts with. Where the C library
+// would give a thread a heap of its own on its first free (64 MB of address space, and
+// twice that while it is set up), a thread that ends, such as the input reader at the end
+// of input, could take the room a table was about to be given under an address-space
+// limit. Nothing allocates during a search, so one heap costs no speed. Call it first.
+void use_one_heap();
+
 // A thread of its own with a small stack, not to be joined: the helpers that fill the
 // tables, which need little stack and should not take the address space a search thread
 // needs. The record is the caller's and must outlive the thread's call of work; nothing is

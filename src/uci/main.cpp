@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 
+#include "board/platform.h"
 #include "board/print.h"
 #include "cluster/cluster.h"
 #include "eval/nnue.h"
@@ -31,6 +32,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char **argv) {
+    use_one_heap();
     std::set_terminate(say_why_and_end);
     cluster_start(&argc, &argv);
     if (!init_tables()) {

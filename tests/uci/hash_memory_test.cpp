@@ -130,6 +130,28 @@ TEST(HashMemory, SmallerTableNeedsNoRoomForBoth) {
 #endif
 }
 
+// Threads that end (the search's, after every search) take no heap of their own with them:
+// the C library would keep 64 MB of address space for it, which an address-space limit
+// counts against the next table (the reader's end of input once made a 512 MB table fail
+// under a limit that held it). What may stay is the ended threads' stacks, kept for reuse.
+TEST(HashMemory, EndedThreadsLeaveNoHeapOfTheirOwn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#else
+    engine_session_t session;
+    session.engine.send("isready\n");
+    ASSERT_EQ(session.next("readyok"), "readyok");
+    const uint64_t before_mb = process_status_kb(session.engine.pid(), "VmSize") >> 10;
+    session.engine.send("setoption name Threads value 3\ngo depth 6\nisready\nsetoption name Threads value 1\nisready\n");
+    ASSERT_EQ(session.next("readyok"), "readyok");
+    ASSERT_EQ(session.next("readyok"), "readyok");
+    const uint64_t after_mb = process_status_kb(session.engine.pid(), "VmSize") >> 10;
+    EXPECT_LT(after_mb, before_mb + 56) << before_mb << " MB before the search";
+    session.engine.send("quit\n");
+    EXPECT_EQ(session.engine.wait_exit(), 0);
+#endif
+}
+
 // Resident memory of a process, in MB.
 uint64_t resident_mb(pid_t pid) {
     return process_status_kb(pid, "VmRSS") >> 10;
