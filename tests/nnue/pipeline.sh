@@ -67,6 +67,11 @@ grep -q '^epoch 1 .* train loss [0-9.]* held-out loss [0-9.]*' "$tmp/train.log" 
 "$python" "$train" train --data "$tmp/data" --checkpoint "$tmp/ck.pt" --nets "$tmp/nets" --epochs 2 \
   --batch 256 --threads 2 > "$tmp/train2.log"
 grep -q '^resumed from .* after epoch 1' "$tmp/train2.log" || fail "not resumed: $(cat "$tmp/train2.log")"
+# A warm start carries that net into a schedule of its own, from its first epoch.
+"$python" "$train" train --data "$tmp/data" --checkpoint "$tmp/warm.pt" --warm-start "$tmp/ck.pt" \
+  --nets "$tmp/warm" --epochs 1 --batch 256 --threads 2 > "$tmp/warm.log"
+grep -q '^warm start from .*ck.pt' "$tmp/warm.log" && grep -q '^epoch 1 lr 1.00e-03 ' "$tmp/warm.log" \
+  || fail "no warm start: $(cat "$tmp/warm.log")"
 net=$(sed -n 's/^net //p' "$tmp/train2.log")
 [ -f "$net" ] && [[ "$(basename "$net")" =~ ^marlet-[0-9a-f]{8}\.nnue$ ]] || fail "no net written: $net"
 "$python" "$train" check "$net" | grep -q "(768 -> 32) x 2 -> 1, screlu, checksum" || fail "the net does not read back"

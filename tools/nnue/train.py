@@ -37,6 +37,7 @@ class Net(torch.nn.Module):
     def __init__(self, hidden, activation):
         super().__init__()
         self.activation = activation
+        self.hidden = hidden
         self.ft = torch.nn.EmbeddingBag(data.INPUTS, hidden, mode='sum')
         self.ft_bias = torch.nn.Parameter(torch.zeros(hidden))
         self.out = torch.nn.Linear(2 * hidden, 1)
@@ -190,12 +191,18 @@ def train(args):
     torch.manual_seed(args.seed)
     ds = Dataset(args.data, args.held_out_every, args.limit)
     print('data: %d training positions, %d held out, in %d files' % (len(ds.train), len(ds.held), len(ds.arrays)))
-    if os.path.exists(args.checkpoint):
-        model, ck = load_checkpoint(args.checkpoint)
-        start_epoch, k = ck['epoch'], ck['k']
+    if os.path.exists(args.checkpoint) or args.warm_start:
+        # A warm start takes another training's net and optimiser and begins a schedule of
+        # its own over the epochs; the checkpoint then resumes that schedule.
+        resumed = os.path.exists(args.checkpoint)
+        model, ck = load_checkpoint(args.checkpoint if resumed else args.warm_start)
+        start_epoch, k = (ck['epoch'] if resumed else 0), ck['k']
         opt = torch.optim.Adam(model.parameters(), lr=args.lr)
         opt.load_state_dict(ck['optimizer'])
-        print('resumed from %s after epoch %d (K %.0f)' % (args.checkpoint, start_epoch, k))
+        if resumed:
+            print('resumed from %s after epoch %d (K %.0f)' % (args.checkpoint, start_epoch, k))
+        else:
+            print('warm start from %s (K %.0f)' % (args.warm_start, k))
     else:
         model = Net(args.hidden, args.activation)
         opt = torch.optim.Adam(model.parameters(), lr=args.lr)
@@ -226,7 +233,7 @@ def train(args):
         print('epoch %d lr %.2e train loss %.6f held-out loss %.6f (%.0f positions/s)'
               % (epoch + 1, lr, total / n, held, n / (time.time() - t0)), flush=True)
         torch.save({'model': model.state_dict(), 'optimizer': opt.state_dict(), 'epoch': epoch + 1, 'k': k,
-                    'hidden': args.hidden if start_epoch == 0 else ck['hidden'], 'activation': activation},
+                    'hidden': model.hidden, 'activation': activation},
                    args.checkpoint + '.tmp')
         os.replace(args.checkpoint + '.tmp', args.checkpoint)
     calibration = ds.records(np.random.default_rng(args.seed).choice(ds.train, min(len(ds.train), 20000),
@@ -294,6 +301,7 @@ def main():
     t.add_argument('--checkpoint', required=True, help='resumed from when it exists')
     t.add_argument('--nets', default='nets', help='folder of the written net')
     t.add_argument('--epochs', type=int, default=10)
+    t.add_argument('--warm-start', help='checkpoint whose net a new schedule starts from (when --checkpoint is absent)')
     t.add_argument('--epoch-size', type=int, default=0, help='positions an epoch (0: all)')
     t.add_argument('--batch', type=int, default=16384)
     t.add_argument('--lr', type=float, default=1e-3)
