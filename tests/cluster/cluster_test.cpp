@@ -177,7 +177,7 @@ TEST(Cluster, BenchSignatureWithOneRank) {
 
 TEST(Cluster, NnueBenchSignatureWithOneRank) {
     const std::string out = engine_process_t(mpirun(1, SHARED_MEMORY, {"bench", "nnue"})).read_all();
-    EXPECT_NE(out.find("\n8609045 nodes "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n11302346 nodes "), std::string::npos) << out;
 }
 
 struct job_t {
