@@ -240,17 +240,21 @@ TEST(StrengthLevels, SearchWithTheDesignedEvaluation) {
     const std::string limited =
         "setoption name Key Seed value 1\nucinewgame\nsetoption name UCI_LimitStrength value true\n"
         "setoption name UCI_Elo value 1500\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 30\n";
+    // The same keys in a fresh session as after the level's search (Key Seed 1 gives every
+    // renewal the same keys): with keys from the clock, two searches of the same position can
+    // meet other collisions in the table and count a few other nodes.
     const std::string unlimited = "ucinewgame\nposition startpos moves d2d4 d7d5\ngo depth 7\n";
+    const std::string seeded = "setoption name Key Seed value 1\n";
     const std::string designed = searched(run_engine(limited).output);
     ASSERT_NE(designed.find("bestmove"), std::string::npos);
     EXPECT_EQ(searched(run_engine("setoption name Use NNUE value true\n" + limited).output), designed);
 
-    const std::string net = searched(run_engine("setoption name Use NNUE value true\n" + unlimited).output);
+    const std::string net = searched(run_engine("setoption name Use NNUE value true\n" + seeded + unlimited).output);
     const std::string after = searched(run_engine("setoption name Use NNUE value true\n" + limited +
                                                   "setoption name UCI_LimitStrength value false\n" + unlimited)
                                            .output);
     EXPECT_EQ(after, designed + net);
-    EXPECT_NE(net, searched(run_engine(unlimited).output));
+    EXPECT_NE(net, searched(run_engine(seeded + unlimited).output));
 }
 
 // The words beyond the design with the net as the evaluation, one session: several lines,
