@@ -12,7 +12,7 @@
 # net's scores.
 set -eu
 if [ $# -lt 4 ]; then
-    echo "usage: $0 FASTCHESS ENGINE OPENINGS OUT.pgn [GAMES] [CONCURRENCY] [TC]" >&2
+    echo "usage: $0 FASTCHESS ENGINE OPENINGS OUT.pgn [GAMES] [CONCURRENCY] [TC] [nnue]" >&2
     exit 2
 fi
 fastchess=$1 engine=$2 openings=$3 out=$4

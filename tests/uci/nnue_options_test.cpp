@@ -240,10 +240,10 @@ TEST(StrengthLevels, SearchWithTheDesignedEvaluation) {
     const std::string limited =
         "setoption name Key Seed value 1\nucinewgame\nsetoption name UCI_LimitStrength value true\n"
         "setoption name UCI_Elo value 1500\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 30\n";
+    const std::string unlimited = "ucinewgame\nposition startpos moves d2d4 d7d5\ngo depth 7\n";
     // The same keys in a fresh session as after the level's search (Key Seed 1 gives every
     // renewal the same keys): with keys from the clock, two searches of the same position can
     // meet other collisions in the table and count a few other nodes.
-    const std::string unlimited = "ucinewgame\nposition startpos moves d2d4 d7d5\ngo depth 7\n";
     const std::string seeded = "setoption name Key Seed value 1\n";
     const std::string designed = searched(run_engine(limited).output);
     ASSERT_NE(designed.find("bestmove"), std::string::npos);

@@ -191,10 +191,10 @@ def train(args):
     torch.manual_seed(args.seed)
     ds = Dataset(args.data, args.held_out_every, args.limit)
     print('data: %d training positions, %d held out, in %d files' % (len(ds.train), len(ds.held), len(ds.arrays)))
-    if os.path.exists(args.checkpoint) or args.warm_start:
+    resumed = os.path.exists(args.checkpoint)
+    if resumed or args.warm_start:
         # A warm start takes another training's net and optimiser and begins a schedule of
         # its own over the epochs; the checkpoint then resumes that schedule.
-        resumed = os.path.exists(args.checkpoint)
         model, ck = load_checkpoint(args.checkpoint if resumed else args.warm_start)
         start_epoch, k = (ck['epoch'] if resumed else 0), ck['k']
         opt = torch.optim.Adam(model.parameters(), lr=args.lr)
